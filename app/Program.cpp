@@ -1,0 +1,16 @@
+#include "app/Program.h"
+
+#include "app/RunControl.h"
+
+namespace veltor {
+
+int runProgram(Host& host) {
+  Run run(host);
+  int status = runLogger(run);
+  host.shutdown();
+  // What was reported on the chart screen is gone with the window: say it again on the terminal.
+  if (!run.services.repeatedOnTerminal().empty()) host.terminalWrite(run.services.repeatedOnTerminal());
+  return status;
+}
+
+}  // namespace veltor

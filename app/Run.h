@@ -1,0 +1,22 @@
+#pragma once
+// The state of one run, shared by every routine of the logger. Nothing else is mutable, so a
+// test can make as many runs in one process as it likes.
+#include "app/RunSettings.h"
+#include "board/BoardLink.h"
+#include "chart/ChartState.h"
+#include "platform/Host.h"
+#include "platform/ScreenServices.h"
+
+namespace veltor {
+
+struct Run {
+  explicit Run(Host& host) : services(host), board(host.port(), services.keys()) {}
+
+  ScreenServices services;  // console, screen, keys, clock, file, error trap
+  RunSettings settings;     // from the dialogue on
+  BoardLink board;          // port latch, command table, readings
+  ChartState chart;         // styles, trace memory, sweep, schedule
+  bool reporting = false;   // the error trap's handler has been entered
+};
+
+}  // namespace veltor

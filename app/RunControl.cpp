@@ -1,0 +1,110 @@
+#include "app/RunControl.h"
+
+#include "app/Dialogue.h"
+#include "chart/Chart.h"
+#include "platform/Unwind.h"
+
+namespace veltor {
+
+void startChart(Run& run) {
+  ScreenServices& s = run.services;
+  s.armFunctionKey(FunctionKey::F2, [&run] { resetChart(run); });
+  s.serviceKeyEvents();
+  // A restart may have cut into a transfer or the strobe pulse: the board gets a clean frame.
+  if (run.board.portLatch() != line::idle) run.board.writeLatch(line::idle);
+  run.board.readZero();
+  s.serviceKeyEvents();
+  drawChart(run);
+  runSampling(run);
+}
+
+void terminateRun(Run& run) {
+  ScreenServices& s = run.services;
+  // Once begun, the end runs to its end: no press is acted on inside it.
+  s.keys().stopActing();
+  if (run.settings.logging) s.closeFile();
+  if (run.board.driven()) run.board.writeLatch(0);
+  s.endProgram(run.reporting ? exitStatus::diskError : exitStatus::ok);
+}
+
+void resetChart(Run& run) {
+  ScreenServices& s = run.services;
+  if (run.settings.logging) {
+    s.closeFile();
+    s.serviceKeyEvents();
+    s.createTextFile(run.settings.fileName);
+    s.serviceKeyEvents();
+  }
+  s.clearScreen();
+  s.serviceKeyEvents();
+  startChart(run);
+}
+
+void reportDiskError(Run& run) {
+  ScreenServices& s = run.services;
+  static constexpr const char* report[] = {
+      "",
+      "ERROR ASSOSIATED WITH:",
+      "",
+      "1. NON EXISTANT DISK OR DISK NOT IN DRIVE",
+      "2. BAD PATHNAME OR NON-EXISTANT PATH",
+      "3. ILLEGAL FILENAME",
+      "",
+      " PROGRAM ABORTED. FIND PROBLEM AND RESTART",
+  };
+  for (const char* text : report) {
+    s.consoleWrite(text, true);
+    if (s.inGraphicsMode()) s.repeatOnTerminal(std::string(text) + "\n");
+  }
+  terminateRun(run);
+}
+
+namespace {
+
+// The board never completed a conversion: the run ends with the lines at 0.
+[[noreturn]] void reportBoardNotResponding(Run& run) {
+  ScreenServices& s = run.services;
+  s.keys().stopActing();
+  static constexpr const char* message = "BOARD NOT RESPONDING. CHECK CABLE AND POWER";
+  s.consoleWrite(message, true);
+  if (s.inGraphicsMode()) s.repeatOnTerminal(std::string(message) + "\n");
+  if (run.settings.logging) s.closeFile();
+  run.board.writeLatch(0);
+  s.endProgram(exitStatus::boardNotResponding);
+}
+
+}  // namespace
+
+int runLogger(Run& run) {
+  ScreenServices& s = run.services;
+  s.keys().setTerminateHandler([&run] { terminateRun(run); });
+  std::function<void()> next = [&run] { runSetupDialogue(run); };
+  for (;;) {
+    try {
+      next();
+      throw FatalError("a routine that never returns returned", exitStatus::hostError);
+    } catch (EnterHandler& entry) {
+      next = std::move(entry.handler);
+    } catch (const ProgramEnd& end) {
+      return end.status;
+    } catch (const RunTimeError& error) {
+      if (s.errorTrap() && !run.reporting) {
+        // The trap catches the first run-time error only; from here no key is acted on.
+        run.reporting = true;
+        s.keys().stopActing();
+        next = s.errorTrap();
+      } else {
+        s.host().hostReport(std::string("veltor: ") + error.what() + "\n");
+        next = [&s] { s.endProgram(exitStatus::hostError); };
+      }
+    } catch (const BoardNotResponding&) {
+      next = [&run] { reportBoardNotResponding(run); };
+    } catch (const FatalError& error) {
+      s.host().hostReport(std::string("veltor: ") + error.what() + "\n");
+      int status = error.status;
+      next = [&s, status] { s.endProgram(status); };
+    }
+  }
+}
+
+}  // namespace veltor

@@ -1,0 +1,17 @@
+#pragma once
+// Starting, restarting and ending the run, and the run loop that every handler unwinds to.
+#include "app/Run.h"
+
+namespace veltor {
+
+// Runs the logger from the dialogue to its end and returns the exit status. Key handlers,
+// run-time errors and program end all unwind to here, so the stack does not grow with restarts.
+int runLogger(Run& run);
+
+// None of these returns to its caller.
+[[noreturn]] void startChart(Run& run);
+[[noreturn]] void terminateRun(Run& run);
+[[noreturn]] void resetChart(Run& run);
+[[noreturn]] void reportDiskError(Run& run);
+
+}  // namespace veltor

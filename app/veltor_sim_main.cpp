@@ -1,0 +1,2 @@
+// Placeholder until the real host lands.
+int main() { return 2; }

@@ -1,0 +1,86 @@
+#pragma once
+// The link to the VELTOR board: the output lines kept as the PortLatch, the two command words,
+// the bit-serial byte transfer and the conversions built from it. It speaks only to PortAccess.
+#include <array>
+#include <chrono>
+#include <cstdint>
+
+#include "platform/KeyEvents.h"
+#include "platform/PortAccess.h"
+
+namespace veltor {
+
+// Output lines, bits of the data register.
+namespace line {
+inline constexpr int32_t idle = 0x13;        // bits 0, 1 high, select high, clock and data low
+inline constexpr int32_t clock = 0x04;       // serial clock to the board
+inline constexpr int32_t dataOut = 0x08;     // serial data to the board
+inline constexpr int32_t select = 0x10;      // select, active low
+inline constexpr int32_t strobe = 0x20;      // one high pulse per set
+// Input lines, bits of the status register.
+inline constexpr int32_t dataIn = 0x08;      // serial data from the board
+inline constexpr int32_t complete = 0x10;    // conversion complete when 1
+inline constexpr int32_t mains = 0x20;       // 0x20: board set for 50 Hz, 0: 60 Hz
+}  // namespace line
+
+// One command word as eight cells of 0 or 1; cell i is bit i of the byte sent.
+using CommandWord = std::array<int16_t, 8>;
+
+struct CommandTable {
+  CommandWord conversionWord{0, 0, 0, 0, 1, 0, 1, 0};  // the byte 0x50: zero and mains cells set
+  CommandWord channelWord{1, 0, 0, 0, 0, 0, 0, 0};     // the byte 0x01
+};
+
+// Cells of the conversion word.
+namespace cell {
+inline constexpr int readOutLow = 1;   // read-out address
+inline constexpr int readOutHigh = 2;  // read-out address
+inline constexpr int zero = 4;         // 1 for a zero (reference) conversion
+inline constexpr int mains = 6;        // 1 when the board is set for 50 Hz
+inline constexpr int start = 7;        // 1 in the first transfer of a conversion
+inline constexpr int channelLow = 4;   // of the channel word
+inline constexpr int channelHigh = 5;  // of the channel word
+}  // namespace cell
+
+class BoardLink {
+ public:
+  // `events` is serviced after every port access but those of the conversion-complete wait.
+  BoardLink(PortAccess& port, KeyEvents& events) : port_(port), events_(events) {}
+
+  void setPortBase(int32_t base) { portBase_ = base; }
+  int32_t portBase() const { return portBase_; }
+  bool driven() const { return driven_; }  // the lines have been written since the start
+
+  // Stores `value` as the PortLatch and writes it to the data register: one port write.
+  void writeLatch(int32_t value);
+  int32_t portLatch() const { return portLatch_; }
+  // Reads the status register: one port read.
+  int32_t readStatus();
+
+  // Sends `word`, cell 7 first, and returns the byte the board sent back meanwhile.
+  int32_t transferByte(const CommandWord& word);
+
+  // Conversions.
+  void readZero();
+  void readInput();
+  void selectChannel(int16_t channel);
+  int32_t convert();
+
+  CommandTable commandTable;
+  int32_t zeroReading = 0;   // RawReading of the last zero conversion
+  int32_t inputReading = 0;  // RawReading of the last input conversion
+
+  // How long the conversion-complete wait holds on before the board counts as not responding.
+  std::chrono::steady_clock::duration conversionLimit = std::chrono::seconds(2);
+
+ private:
+  void waitForCompletion();
+
+  PortAccess& port_;
+  KeyEvents& events_;
+  int32_t portBase_ = 0x378;
+  int32_t portLatch_ = 0;
+  bool driven_ = false;
+};
+
+}  // namespace veltor

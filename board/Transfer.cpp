@@ -1,0 +1,32 @@
+#include "board/BoardLink.h"
+
+namespace veltor {
+
+void BoardLink::writeLatch(int32_t value) {
+  portLatch_ = value;
+  driven_ = true;
+  port_.portWrite(portBase_, static_cast<uint8_t>(value & 0xFF));
+  events_.serviceKeyEvents();
+}
+
+int32_t BoardLink::readStatus() {
+  int32_t status = port_.portRead(portBase_ + 1);
+  events_.serviceKeyEvents();
+  return status;
+}
+
+int32_t BoardLink::transferByte(const CommandWord& word) {
+  int32_t received = 0;
+  writeLatch(portLatch_ & 0xEF);  // select low
+  for (int bit = 7; bit >= 0; --bit) {
+    // The board's bit is sampled while the clock is low, before this bit's rising edge.
+    if (readStatus() & line::dataIn) received += 1 << bit;
+    writeLatch(portLatch_ | (word[static_cast<size_t>(bit)] * 8));
+    writeLatch(portLatch_ | line::clock);
+    writeLatch(portLatch_ & 0xF3);  // clock and data low in one write
+  }
+  writeLatch(portLatch_ | line::select);
+  return received;
+}
+
+}  // namespace veltor

@@ -1,0 +1,71 @@
+#pragma once
+// What the logger takes from the machine it runs on. The real host (platform/RealHost) is the
+// terminal, an SDL window, the local clock, ordinary files and a port backend; the scripted host
+// (tests/support) answers from a script and keeps everything in memory.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/Framebuffer.h"
+#include "platform/KeyEvents.h"
+#include "platform/PortAccess.h"
+
+namespace veltor {
+
+// One typed answer, or why there is none.
+struct LineInput {
+  enum class Kind {
+    line,         // `text` is the line as typed, without its line end
+    interrupted,  // Ctrl+C or Ctrl+Break; `text` holds what was typed so far
+    endOfInput,   // the input is closed
+    terminate,    // the host asks the run to end (SIGTERM, SIGHUP)
+  };
+  Kind kind = Kind::line;
+  std::string text;
+};
+
+// An open output file. Every call either succeeds whole or throws RunTimeError.
+class FileSink {
+ public:
+  virtual ~FileSink() = default;
+  virtual void write(std::string_view bytes) = 0;  // hands the bytes to the operating system
+  virtual void close() = 0;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Called once, before anything else: presses and terminate requests go to `keys`.
+  virtual void connectKeys(KeyEvents& keys) = 0;
+
+  // Text console: output at the cursor, the terminal scrolling at the bottom.
+  virtual void terminalWrite(std::string_view text) = 0;
+  // One answer, echoed as typed and ended with a line end on Enter; function-key sequences
+  // typed into it are dropped.
+  virtual LineInput terminalReadLine() = 0;
+  // Waits for any one key on the terminal.
+  virtual void terminalWaitKey() = 0;
+  // The dialogue is over: the terminal delivers F1 and F2 to the keys from now on.
+  virtual void startKeyReading() = 0;
+
+  // Graphics screen: shows `screen` from now on (a window, or nothing at all).
+  virtual void showScreen(Framebuffer& screen) = 0;
+
+  // Seconds since local midnight, with hundredths.
+  virtual float timeOfDay() = 0;
+
+  // Creates `name` for writing, emptying an existing file; throws RunTimeError.
+  virtual std::unique_ptr<FileSink> createFile(const std::string& name) = 0;
+
+  // The parallel port's registers; the first access of an address opens its backend.
+  virtual PortAccess& port() = 0;
+
+  // A report of the host's own, on stderr.
+  virtual void hostReport(std::string_view text) = 0;
+
+  // The program ends: the window closes and the terminal is given back as it was found.
+  virtual void shutdown() = 0;
+};
+
+}  // namespace veltor

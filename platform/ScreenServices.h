@@ -1,0 +1,82 @@
+#pragma once
+// The host services the logger's routines call: console, graphics screen, function keys, clock,
+// the one data file, the error trap and program end. Text goes to the terminal until the
+// graphics screen is entered, and to the graphics screen's text grid from then on.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/GraphicsScreen.h"
+#include "platform/Host.h"
+#include "platform/KeyEvents.h"
+
+namespace veltor {
+
+// A number as the console writes it: a blank or the minus sign, the digits, one trailing blank.
+std::string numberText(int64_t value);
+
+class ScreenServices {
+ public:
+  explicit ScreenServices(Host& host);
+
+  Host& host() { return host_; }
+
+  // Console.
+  void consoleWrite(std::string_view text, bool endLine);
+  void consoleWriteNumber(int64_t value, bool endLine);
+  // Writes "? " and returns the typed line. Ctrl+C ends the program here (the Break path), end of
+  // input is a FatalError, and a terminate request from the host is acted on as at an event point.
+  std::string consoleReadLine();
+  void setCursor(int row, int column);
+  void setTextColour(int colour);
+  void clearScreen();
+
+  // Graphics screen.
+  void enterGraphicsMode();
+  bool inGraphicsMode() const { return graphics_; }
+  void setWorldWindow(double x1, double y1, double x2, double y2) { screen_.setWorldWindow(x1, y1, x2, y2); }
+  void drawLine(double x1, double y1, double x2, double y2, int colour) { screen_.drawLine(x1, y1, x2, y2, colour); }
+  void setPixel(double x, double y, int colour) { screen_.setPixel(x, y, colour); }
+  GraphicsScreen& screen() { return screen_; }
+
+  // Function keys.
+  void armFunctionKey(FunctionKey key, KeyEvents::Handler handler);
+  void serviceKeyEvents() { keys_.serviceKeyEvents(); }
+  KeyEvents& keys() { return keys_; }
+
+  // Clock: seconds since midnight, hundredths included.
+  float timeOfDay() { return host_.timeOfDay(); }
+
+  // The data file. Each line end hands the record to the operating system; a failure is a
+  // RunTimeError, and what failed is dropped, never written again.
+  void createTextFile(const std::string& name);
+  void fileWrite(std::string_view text, bool endLine);
+  void closeFile();
+  bool fileOpen() const { return file_ != nullptr; }
+
+  // The error trap: armed, the run loop hands the first run-time error to `handler`.
+  void armErrorTrap(std::function<void()> handler) { errorTrap_ = std::move(handler); }
+  const std::function<void()>& errorTrap() const { return errorTrap_; }
+
+  // Ends the run with `status`: open files are closed and the display given back.
+  [[noreturn]] void endProgram(int status);
+
+  // A text to repeat on the terminal once the graphics screen is gone, so it can still be read.
+  void repeatOnTerminal(std::string text) { afterScreen_ += std::move(text); }
+  const std::string& repeatedOnTerminal() const { return afterScreen_; }
+
+ private:
+  Host& host_;
+  KeyEvents keys_;
+  GraphicsScreen screen_;
+  bool graphics_ = false;
+  bool keyReading_ = false;
+  std::unique_ptr<FileSink> file_;
+  std::string pending_;  // file text waiting for its line end
+  std::function<void()> errorTrap_;
+  std::string afterScreen_;
+};
+
+}  // namespace veltor

@@ -1,0 +1,100 @@
+#include "platform/KeyEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Unwind.h"
+
+namespace veltor {
+namespace {
+
+// Runs event points until a handler is entered; returns the event point it was entered at and
+// runs the handler, which here only records which key it was.
+struct Harness {
+  KeyEvents keys;
+  std::vector<std::string> entered;
+
+  void arm(FunctionKey key, std::string name) {
+    keys.armFunctionKey(key, [this, name] { entered.push_back(name); });
+  }
+  // Event points until one enters a handler (run here) or `limit` pass quietly.
+  uint64_t runUntilEntry(int limit = 100) {
+    for (int i = 0; i < limit; ++i) {
+      try {
+        keys.serviceKeyEvents();
+      } catch (EnterHandler& e) {
+        e.handler();
+        return keys.eventPoints();
+      }
+    }
+    return 0;
+  }
+};
+
+TEST(KeyEvents, UnarmedPressesAreNotRemembered) {
+  Harness h;
+  h.keys.press(FunctionKey::F1);
+  h.keys.pressAt(2, FunctionKey::F2);
+  EXPECT_EQ(h.runUntilEntry(3), 0u);
+  h.arm(FunctionKey::F1, "F1");
+  h.arm(FunctionKey::F2, "F2");
+  EXPECT_EQ(h.runUntilEntry(), 0u);
+  EXPECT_TRUE(h.entered.empty());
+}
+
+TEST(KeyEvents, PressIsActedOnAtTheEventPointAfterItsStep) {
+  Harness h;
+  h.arm(FunctionKey::F2, "F2");
+  h.keys.pressAt(5, FunctionKey::F2);
+  EXPECT_EQ(h.runUntilEntry(), 5u);
+  EXPECT_EQ(h.entered, std::vector<std::string>{"F2"});
+  EXPECT_TRUE(h.keys.isHeld(FunctionKey::F2));
+}
+
+TEST(KeyEvents, BothKeysInOneStepGoF1First) {
+  Harness h;
+  h.arm(FunctionKey::F1, "F1");
+  h.arm(FunctionKey::F2, "F2");
+  h.keys.pressAt(3, FunctionKey::F2);
+  h.keys.pressAt(3, FunctionKey::F1);
+  EXPECT_EQ(h.runUntilEntry(), 3u);
+  // The press left over is acted on at the first event point inside the first handler.
+  EXPECT_EQ(h.runUntilEntry(), 4u);
+  EXPECT_EQ(h.entered, (std::vector<std::string>{"F1", "F2"}));
+}
+
+TEST(KeyEvents, HeldKeyIsActedOnOnceArmedAgain) {
+  Harness h;
+  h.arm(FunctionKey::F2, "F2");
+  h.keys.pressAt(1, FunctionKey::F2);
+  h.keys.pressAt(2, FunctionKey::F2);  // during the handler: recorded, not acted on
+  EXPECT_EQ(h.runUntilEntry(), 1u);
+  EXPECT_EQ(h.runUntilEntry(5), 0u);
+  EXPECT_TRUE(h.keys.isPending(FunctionKey::F2));
+  h.arm(FunctionKey::F2, "F2 again");
+  EXPECT_EQ(h.runUntilEntry(), 7u);
+  EXPECT_EQ(h.entered, (std::vector<std::string>{"F2", "F2 again"}));
+}
+
+TEST(KeyEvents, TerminateRequestEntersItsHandlerUnlessStopped) {
+  Harness h;
+  h.keys.setTerminateHandler([&h] { h.entered.push_back("terminate"); });
+  h.keys.requestTerminate();
+  EXPECT_EQ(h.runUntilEntry(), 1u);
+  h.keys.stopActing();
+  EXPECT_EQ(h.runUntilEntry(), 0u);
+  EXPECT_EQ(h.entered, std::vector<std::string>{"terminate"});
+}
+
+TEST(KeyEvents, PressesFromAnotherThreadArrive) {
+  Harness h;
+  h.arm(FunctionKey::F1, "F1");
+  std::thread([&h] { h.keys.press(FunctionKey::F1); }).join();
+  EXPECT_EQ(h.runUntilEntry(), 1u);
+}
+
+}  // namespace
+}  // namespace veltor

@@ -1,0 +1,67 @@
+#pragma once
+// A host for tests: answers come from a script, the terminal is a transcript, files live in
+// memory, the clock is set by the test, and the port is whatever the test hands in.
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/Host.h"
+
+namespace veltor::testing {
+
+// An in-memory file that can be told to fail.
+struct MemoryFile {
+  std::string contents;
+  bool closed = false;
+  std::optional<size_t> failAfterBytes;  // a write that would pass this size fails
+  bool failOnClose = false;
+};
+
+class ScriptedHost : public Host {
+ public:
+  explicit ScriptedHost(PortAccess& port) : port_(port) {}
+
+  // Script.
+  ScriptedHost& answer(std::string line) {
+    answers.push_back({LineInput::Kind::line, std::move(line)});
+    return *this;
+  }
+  std::deque<LineInput> answers;  // consumed by terminalReadLine; empty means end of input
+  // Clock: the reading returned by each timeOfDay call; by default `clock` itself, which
+  // `clockStep` then advances after every reading.
+  float clock = 0;
+  float clockStep = 0;
+  std::function<float()> clockSource;
+  // File names that cannot be created.
+  std::map<std::string, bool> refuseCreate;
+
+  // What happened.
+  std::string terminal;      // everything written to the text console, echoed answers included
+  std::string reports;       // host reports (stderr)
+  std::map<std::string, MemoryFile> files;
+  Framebuffer* shownScreen = nullptr;
+  int clockReadings = 0;
+  bool keyReadingStarted = false;
+  bool shutDown = false;
+  KeyEvents* keys = nullptr;
+
+  // Host.
+  void connectKeys(KeyEvents& k) override { keys = &k; }
+  void terminalWrite(std::string_view text) override { terminal += text; }
+  LineInput terminalReadLine() override;
+  void terminalWaitKey() override {}
+  void startKeyReading() override { keyReadingStarted = true; }
+  void showScreen(Framebuffer& screen) override { shownScreen = &screen; }
+  float timeOfDay() override;
+  std::unique_ptr<FileSink> createFile(const std::string& name) override;
+  PortAccess& port() override { return port_; }
+  void hostReport(std::string_view text) override { reports += text; }
+  void shutdown() override { shutDown = true; }
+
+ private:
+  PortAccess& port_;
+};
+
+}  // namespace veltor::testing
