@@ -1,12 +1,8 @@
-// Placeholder until the chart routines land.
+// Placeholder until this routine lands.
 #include "chart/Chart.h"
 #include "platform/Unwind.h"
 
 namespace veltor {
-void drawChart(Run&) {}
-void runSampling(Run&) { throw FatalError("the sampling cycle is not built yet", exitStatus::hostError); }
-std::string formatElapsed(int32_t) { return {}; }
-void plotChannelPoint(Run&, int16_t, float) {}
 void computeMillivolts(Run&, int16_t) {}
 std::string formatMillivolts(float) { return {}; }
 void printReadout(Run&, int16_t) {}
