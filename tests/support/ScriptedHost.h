@@ -36,6 +36,9 @@ class ScriptedHost : public Host {
   std::function<float()> clockSource;
   // File names that cannot be created.
   std::map<std::string, bool> refuseCreate;
+  // Called when the dialogue is over and keys start to count (F1 is armed right after), for
+  // example to schedule presses with keys->pressAt(keys->eventPoints() + n, ...).
+  std::function<void()> onKeyReading;
 
   // What happened.
   std::string terminal;      // everything written to the text console, echoed answers included
@@ -52,7 +55,10 @@ class ScriptedHost : public Host {
   void terminalWrite(std::string_view text) override { terminal += text; }
   LineInput terminalReadLine() override;
   void terminalWaitKey() override {}
-  void startKeyReading() override { keyReadingStarted = true; }
+  void startKeyReading() override {
+    keyReadingStarted = true;
+    if (onKeyReading) onKeyReading();
+  }
   void showScreen(Framebuffer& screen) override { shownScreen = &screen; }
   float timeOfDay() override;
   std::unique_ptr<FileSink> createFile(const std::string& name) override;
