@@ -1,0 +1,22 @@
+#include "platform/Clock.h"
+
+#include <ctime>
+
+namespace veltor {
+
+float timeOfDayFrom(int hours, int minutes, int seconds, long nanoseconds) {
+  int hundredths = static_cast<int>(nanoseconds / 10'000'000);
+  // Whole seconds are exact in a float up to 86399; the hundredths are added as one division.
+  int whole = hours * 3600 + minutes * 60 + seconds;
+  return static_cast<float>(whole) + static_cast<float>(hundredths) / 100.0f;
+}
+
+float localTimeOfDay() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return timeOfDayFrom(local.tm_hour, local.tm_min, local.tm_sec, now.tv_nsec);
+}
+
+}  // namespace veltor
