@@ -76,15 +76,19 @@ namespace {
 }  // namespace
 
 int runLogger(Run& run) {
+  return runLogger(run, [&run] { runSetupDialogue(run); });
+}
+
+int runLogger(Run& run, std::function<void()> entry) {
   ScreenServices& s = run.services;
   s.keys().setTerminateHandler([&run] { terminateRun(run); });
-  std::function<void()> next = [&run] { runSetupDialogue(run); };
+  std::function<void()> next = std::move(entry);
   for (;;) {
     try {
       next();
       throw FatalError("a routine that never returns returned", exitStatus::hostError);
-    } catch (EnterHandler& entry) {
-      next = std::move(entry.handler);
+    } catch (EnterHandler& handlerEntry) {
+      next = std::move(handlerEntry.handler);
     } catch (const ProgramEnd& end) {
       return end.status;
     } catch (const RunTimeError& error) {

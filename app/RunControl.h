@@ -1,5 +1,7 @@
 #pragma once
 // Starting, restarting and ending the run, and the run loop that every handler unwinds to.
+#include <functional>
+
 #include "app/Run.h"
 
 namespace veltor {
@@ -7,6 +9,8 @@ namespace veltor {
 // Runs the logger from the dialogue to its end and returns the exit status. Key handlers,
 // run-time errors and program end all unwind to here, so the stack does not grow with restarts.
 int runLogger(Run& run);
+// The same from another entry than the dialogue, for tests that start further on.
+int runLogger(Run& run, std::function<void()> entry);
 
 // None of these returns to its caller.
 [[noreturn]] void startChart(Run& run);

@@ -1,8 +1,144 @@
-// Placeholder until this routine lands.
+#include <cmath>
+
 #include "chart/Chart.h"
-#include "platform/Unwind.h"
 
 namespace veltor {
-void runSampling(Run&) { throw FatalError("the sampling cycle is not built yet", exitStatus::hostError); }
-std::string formatElapsed(int32_t) { return {}; }
+
+namespace {
+
+constexpr int64_t secondsPerDay = 86400;
+
+int32_t readClock(ScreenServices& s) { return static_cast<int32_t>(std::nearbyint(s.timeOfDay())); }
+
+// Waits until the set due at run.chart.nextSetTime; `wrapped` tells that the due time lies past
+// midnight, `reference` is the reading it was counted from.
+void waitForSet(Run& run, bool wrapped, int32_t reference) {
+  ScreenServices& s = run.services;
+  ChartState& c = run.chart;
+  for (;;) {
+    c.clockReading = readClock(s);
+    s.serviceKeyEvents();
+    int32_t reading = c.clockReading;
+    bool passedMidnight = reading < reference;
+    bool reached = wrapped ? (passedMidnight && reading >= c.nextSetTime)
+                           : (reading >= c.nextSetTime || passedMidnight);
+    if (reached) return;
+    s.serviceKeyEvents();
+    s.host().pauseBriefly();
+  }
+}
+
+// Intervals of a day or more cannot be told as a time of day: the set is due that many seconds
+// after the reference reading, the midnights passed on the way counted.
+void waitDaysForSet(Run& run, int32_t reference, int64_t interval) {
+  ScreenServices& s = run.services;
+  ChartState& c = run.chart;
+  const int64_t due = reference + interval;
+  int64_t midnights = 0;
+  int32_t previous = reference;
+  for (;;) {
+    c.clockReading = readClock(s);
+    s.serviceKeyEvents();
+    if (c.clockReading < previous) ++midnights;
+    previous = c.clockReading;
+    if (c.clockReading + midnights * secondsPerDay >= due) return;
+    s.serviceKeyEvents();
+    s.host().pauseBriefly();
+  }
+}
+
+// One set of samples in the current sweep column.
+void takeSet(Run& run) {
+  ScreenServices& s = run.services;
+  ChartState& c = run.chart;
+  BoardLink& board = run.board;
+  const int32_t interval = run.settings.intervalSeconds;
+  const bool longInterval = interval >= secondsPerDay;
+
+  const int32_t reference = c.clockReading;
+  c.nextSetTime = static_cast<int64_t>(reference) + interval;
+  bool wrapped = false;
+  if (!longInterval && c.nextSetTime > secondsPerDay - 1) {
+    c.nextSetTime -= secondsPerDay;
+    wrapped = true;
+  }
+  s.serviceKeyEvents();
+
+  c.elapsedText = formatElapsed(c.elapsedSeconds);
+  s.serviceKeyEvents();
+
+  s.setCursor(10, 1);
+  s.setTextColour(9);
+  s.consoleWrite(c.elapsedText, true);
+  s.serviceKeyEvents();
+
+  board.readZero();
+  board.readZero();
+  s.serviceKeyEvents();
+
+  board.writeLatch(board.portLatch() | line::strobe);
+  board.writeLatch(board.portLatch() & 0xDF);
+  s.serviceKeyEvents();
+
+  writeRecordStart(run, c.elapsedText);
+  s.serviceKeyEvents();
+
+  for (int16_t channel = 1; channel <= run.settings.channelCount; ++channel) {
+    board.selectChannel(channel);
+    s.serviceKeyEvents();
+    board.readInput();
+    board.readInput();
+    s.serviceKeyEvents();
+    computeMillivolts(run, channel);
+    s.serviceKeyEvents();
+    plotChannelPoint(run, channel, c.sweepColumn);
+    s.serviceKeyEvents();
+    printReadout(run, channel);
+    s.serviceKeyEvents();
+    writeRecordValue(run, channel);
+    s.serviceKeyEvents();
+  }
+
+  writeRecordEnd(run);
+  s.serviceKeyEvents();
+
+  if (longInterval) {
+    waitDaysForSet(run, reference, interval);
+  } else {
+    waitForSet(run, wrapped, reference);
+  }
+  s.serviceKeyEvents();
+
+  // The count wraps in two's complement, as a 32-bit counter does.
+  c.elapsedSeconds = static_cast<int32_t>(static_cast<uint32_t>(c.elapsedSeconds) + static_cast<uint32_t>(interval));
+  s.serviceKeyEvents();
+}
+
+}  // namespace
+
+std::string formatElapsed(int32_t seconds) {
+  const int64_t e = seconds;
+  // Floor division, so that a negative count keeps minutes and seconds in 0 to 59.
+  int64_t hours = e / 3600 - (e % 3600 < 0 ? 1 : 0);
+  int64_t rest = e - 3600 * hours;
+  int64_t minutes = rest / 60;
+  int64_t secs = rest - 60 * minutes;
+  auto part = [](int64_t value) { return (value < 10 ? "0" : "") + std::to_string(value); };
+  return part(hours) + ":" + part(minutes) + ":" + part(secs);
+}
+
+void runSampling(Run& run) {
+  ChartState& c = run.chart;
+  c.clockReading = readClock(run.services);
+  run.services.serviceKeyEvents();
+  c.elapsedSeconds = 0;
+  run.services.serviceKeyEvents();
+  for (;;) {
+    for (int column = 1; column <= sweepColumns; ++column) {
+      c.sweepColumn = static_cast<float>(column);
+      takeSet(run);
+    }
+  }
+}
+
 }  // namespace veltor

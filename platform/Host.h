@@ -54,6 +54,9 @@ class Host {
 
   // Seconds since local midnight, with hundredths.
   virtual float timeOfDay() = 0;
+  // Called between clock readings while the logger waits for the next set: a real host sleeps a
+  // few milliseconds here (a key press still ends the pause at once), a scripted one returns.
+  virtual void pauseBriefly() {}
 
   // Creates `name` for writing, emptying an existing file; throws RunTimeError.
   virtual std::unique_ptr<FileSink> createFile(const std::string& name) = 0;
