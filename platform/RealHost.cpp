@@ -1,5 +1,6 @@
 #include "platform/RealHost.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,59 +8,60 @@
 
 #include "platform/Clock.h"
 #include "platform/PosixFile.h"
+#include "platform/Terminal.h"
+#include "platform/Window.h"
 
 namespace veltor {
 
 namespace {
+
+constexpr int pauseMilliseconds = 10;
 
 void writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
     ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return;  // the terminal is gone; nothing is left to tell
+      return;  // stderr is gone; nothing is left to tell
     }
     text.remove_prefix(static_cast<size_t>(n));
   }
 }
 
-// First cut: line input from stdin, echoed; no window yet.
 class RealHost : public Host {
  public:
-  explicit RealHost(PortAccess& port) : port_(port) {}
+  // The window comes first: without a display the program stops before the terminal is touched.
+  explicit RealHost(PortAccess& port) : port_(port), window_(wake_), terminal_(STDIN_FILENO, STDOUT_FILENO, wake_) {}
+  ~RealHost() override { RealHost::shutdown(); }
 
-  void connectKeys(KeyEvents& keys) override { keys_ = &keys; }
-  void terminalWrite(std::string_view text) override { writeAll(STDOUT_FILENO, text); }
-  LineInput terminalReadLine() override {
-    LineInput input;
-    for (;;) {
-      char c;
-      ssize_t n = ::read(STDIN_FILENO, &c, 1);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return {LineInput::Kind::endOfInput, input.text};
-      if (c == '\n') break;
-      input.text += c;
-    }
-    if (!input.text.empty() && input.text.back() == '\r') input.text.pop_back();
-    terminalWrite(input.text + "\n");
-    return input;
+  void connectKeys(KeyEvents& keys) override {
+    terminal_.connectKeys(keys);
+    window_.connectKeys(keys);
   }
-  void terminalWaitKey() override {
-    char c;
-    while (::read(STDIN_FILENO, &c, 1) < 0 && errno == EINTR) {
-    }
-  }
-  void startKeyReading() override {}
-  void showScreen(Framebuffer&) override {}
+  void terminalWrite(std::string_view text) override { terminal_.write(text); }
+  LineInput terminalReadLine() override { return terminal_.readLine(); }
+  void terminalWaitKey() override { terminal_.waitKey(); }
+  void startKeyReading() override { terminal_.startKeyReading(); }
+  void showScreen(Framebuffer& screen) override { window_.show(screen); }
   float timeOfDay() override { return localTimeOfDay(); }
+  void pauseBriefly() override {
+    // A key press, a closed window or a signal ends the pause at once.
+    pollfd p{wake_.readFd(), POLLIN, 0};
+    if (::poll(&p, 1, pauseMilliseconds) > 0) wake_.drain();
+  }
   std::unique_ptr<FileSink> createFile(const std::string& name) override { return createPosixFile(name); }
   PortAccess& port() override { return port_; }
   void hostReport(std::string_view text) override { writeAll(STDERR_FILENO, text); }
-  void shutdown() override {}
+  void shutdown() override {
+    window_.close();
+    terminal_.restore();
+  }
 
  private:
   PortAccess& port_;
-  KeyEvents* keys_ = nullptr;
+  WakePipe wake_;
+  Window window_;
+  Terminal terminal_;
 };
 
 }  // namespace

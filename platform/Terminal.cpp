@@ -1,0 +1,271 @@
+#include "platform/Terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <iterator>
+#include <system_error>
+
+namespace veltor {
+
+namespace {
+
+// What the signal handlers reach. It is process-wide because signals are; one terminal owns it
+// at a time.
+struct SignalState {
+  std::atomic<KeyEvents*> keys{nullptr};
+  std::atomic<int> wakeFd{-1};
+  volatile sig_atomic_t interrupt = 0;  // SIGINT since the current answer began
+  volatile sig_atomic_t terminate = 0;  // SIGTERM or SIGHUP during the run
+};
+SignalState signalState;
+static_assert(std::atomic<KeyEvents*>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+extern "C" void onSignal(int number) {
+  int savedErrno = errno;
+  if (number == SIGINT) {
+    signalState.interrupt = 1;
+  } else {
+    signalState.terminate = 1;
+    if (KeyEvents* keys = signalState.keys.load()) keys->requestTerminate();
+  }
+  int fd = signalState.wakeFd.load();
+  if (fd >= 0) {
+    char byte = 0;
+    [[maybe_unused]] ssize_t n = ::write(fd, &byte, 1);
+  }
+  errno = savedErrno;
+}
+
+constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+}  // namespace
+
+WakePipe::WakePipe() {
+  if (pipe2(fds_, O_NONBLOCK | O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+}
+
+WakePipe::~WakePipe() {
+  ::close(fds_[0]);
+  ::close(fds_[1]);
+}
+
+void WakePipe::notify() const {
+  char byte = 0;
+  [[maybe_unused]] ssize_t n = ::write(fds_[1], &byte, 1);  // a full pipe is awake already
+}
+
+void WakePipe::drain() const {
+  char bytes[64];
+  while (::read(fds_[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
+Terminal::Terminal(int inputFd, int outputFd, const WakePipe& wake) : in_(inputFd), out_(outputFd), wake_(wake) {
+  isTerminal_ = isatty(in_) == 1 && tcgetattr(in_, &saved_) == 0;
+  signalState.interrupt = 0;
+  signalState.terminate = 0;
+  signalState.wakeFd.store(wake_.writeFd());
+  struct sigaction action {};
+  action.sa_handler = onSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (size_t i = 0; i < std::size(handledSignals); ++i) sigaction(handledSignals[i], &action, &foundActions_[i]);
+}
+
+Terminal::~Terminal() { restore(); }
+
+void Terminal::connectKeys(KeyEvents& keys) {
+  keys_ = &keys;
+  signalState.keys.store(&keys);
+  if (signalState.terminate) keys.requestTerminate();  // a signal that came before the keys
+}
+
+void Terminal::write(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(out_, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd p{out_, POLLOUT, 0};
+        ::poll(&p, 1, -1);
+        continue;
+      }
+      return;  // the terminal is gone: nobody is left to read it
+    }
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void Terminal::enterRawMode() {
+  if (!isTerminal_ || raw_) return;
+  termios raw = saved_;
+  // Keys one by one, no echo and no signals from the keyboard; output processing stays, so a
+  // line end still returns the carriage.
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+  raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP | BRKINT);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(in_, TCSANOW, &raw) == 0) raw_ = true;
+}
+
+Terminal::Read Terminal::nextByte(int wakeFd, uint8_t& byte) {
+  if (bufferAt_ < buffer_.size()) {
+    byte = static_cast<uint8_t>(buffer_[bufferAt_++]);
+    return Read::byte;
+  }
+  if (inputEnded_) return Read::end;
+  buffer_.clear();
+  bufferAt_ = 0;
+  pollfd p[2] = {{in_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+  if (::poll(p, 2, -1) < 0) return Read::woken;
+  if (p[1].revents != 0) {
+    if (wakeFd == wake_.readFd()) wake_.drain();
+    return Read::woken;
+  }
+  if (p[0].revents == 0) return Read::woken;
+  char chunk[4096];
+  ssize_t n = ::read(in_, chunk, sizeof chunk);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return Read::woken;
+  if (n <= 0) {
+    // A read error (a hung-up terminal) is an end of input like any other.
+    inputEnded_ = true;
+    return Read::end;
+  }
+  buffer_.assign(chunk, static_cast<size_t>(n));
+  byte = static_cast<uint8_t>(buffer_[bufferAt_++]);
+  return Read::byte;
+}
+
+LineInput Terminal::readLine() {
+  signalState.interrupt = 0;  // Ctrl+C counts only while an answer is entered
+  return isTerminal_ ? readRawLine() : readPipedLine();
+}
+
+LineInput Terminal::readRawLine() {
+  enterRawMode();
+  LineInput input;
+  for (;;) {
+    if (signalState.terminate) return {LineInput::Kind::terminate, input.text};
+    if (signalState.interrupt) return {LineInput::Kind::interrupted, input.text};
+    uint8_t byte = 0;
+    Read r = nextByte(wake_.readFd(), byte);
+    if (r == Read::woken) continue;
+    if (r == Read::end) return {LineInput::Kind::endOfInput, input.text};
+    bool skip = afterCarriageReturn_ && byte == '\n';
+    afterCarriageReturn_ = false;
+    if (skip) continue;
+    TerminalKeys::Result key = decoder_.feed(byte);
+    if (key.kind != TerminalKeys::Kind::character) continue;
+    switch (byte) {
+      case 0x03:  // Ctrl+C
+        return {LineInput::Kind::interrupted, input.text};
+      case '\r':
+        afterCarriageReturn_ = true;
+        [[fallthrough]];
+      case '\n':
+        write("\n");
+        return input;
+      case 0x7F:
+      case 0x08:
+        if (!input.text.empty()) {
+          // One character goes, all the bytes of it.
+          while (input.text.size() > 1 && (static_cast<uint8_t>(input.text.back()) & 0xC0) == 0x80) {
+            input.text.pop_back();
+          }
+          input.text.pop_back();
+          write("\b \b");
+        }
+        break;
+      default:
+        if (byte < 0x20) break;  // other control keys insert nothing
+        input.text += static_cast<char>(byte);
+        write(std::string_view(reinterpret_cast<const char*>(&byte), 1));
+    }
+  }
+}
+
+LineInput Terminal::readPipedLine() {
+  LineInput input;
+  for (;;) {
+    if (signalState.terminate) return {LineInput::Kind::terminate, input.text};
+    if (signalState.interrupt) {
+      write(input.text);  // what was typed so far, as the screen would show it
+      return {LineInput::Kind::interrupted, input.text};
+    }
+    uint8_t byte = 0;
+    Read r = nextByte(wake_.readFd(), byte);
+    if (r == Read::woken) continue;
+    if (r == Read::end) {
+      decoder_.reset();
+      if (input.text.empty()) return {LineInput::Kind::endOfInput, ""};
+      break;  // a last line without its line end is still an answer
+    }
+    TerminalKeys::Result key = decoder_.feed(byte);
+    if (key.kind != TerminalKeys::Kind::character) continue;
+    if (byte == '\n') break;
+    input.text += static_cast<char>(byte);
+  }
+  if (!input.text.empty() && input.text.back() == '\r') input.text.pop_back();
+  write(input.text + "\n");
+  return input;
+}
+
+void Terminal::waitKey() {
+  enterRawMode();
+  for (;;) {
+    if (signalState.terminate) return;
+    uint8_t byte = 0;
+    if (nextByte(wake_.readFd(), byte) != Read::woken) return;
+  }
+}
+
+void Terminal::startKeyReading() {
+  enterRawMode();
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, nullptr);
+  signalState.interrupt = 0;
+  if (!keyReader_.joinable()) keyReader_ = std::thread([this] { readKeys(); });
+}
+
+void Terminal::readKeys() {
+  for (;;) {
+    uint8_t byte = 0;
+    Read r = nextByte(stop_.readFd(), byte);
+    if (r == Read::end) return;  // nothing more will come: the window's keys still work
+    if (r == Read::woken) {
+      if (stopping_.load()) return;
+      continue;
+    }
+    TerminalKeys::Result key = decoder_.feed(byte);
+    if (keys_ == nullptr) continue;
+    if (key.kind == TerminalKeys::Kind::f1) keys_->press(FunctionKey::F1);
+    if (key.kind == TerminalKeys::Kind::f2) keys_->press(FunctionKey::F2);
+    if (key.kind == TerminalKeys::Kind::f1 || key.kind == TerminalKeys::Kind::f2) wake_.notify();
+  }
+}
+
+void Terminal::restore() {
+  if (restored_) return;
+  restored_ = true;
+  if (keyReader_.joinable()) {
+    stopping_.store(true);
+    stop_.notify();
+    keyReader_.join();
+  }
+  if (raw_) {
+    tcsetattr(in_, TCSANOW, &saved_);
+    raw_ = false;
+  }
+  for (size_t i = 0; i < std::size(handledSignals); ++i) sigaction(handledSignals[i], &foundActions_[i], nullptr);
+  signalState.keys.store(nullptr);
+  signalState.wakeFd.store(-1);
+}
+
+}  // namespace veltor

@@ -1,0 +1,89 @@
+#pragma once
+// The terminal the program starts in: output on stdout, answers and later the function keys on
+// stdin, and the signals that reach a console program (Ctrl+C, SIGTERM, SIGHUP).
+//
+// One input buffer serves the answers of the dialogue and the key reader that follows, so bytes
+// that arrive on a pipe after the last answer are not lost.
+#include <signal.h>
+#include <termios.h>
+
+#include <atomic>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/Host.h"
+#include "platform/KeyEvents.h"
+#include "platform/TerminalKeys.h"
+
+namespace veltor {
+
+// A pipe a waiting thread polls; writing to it is async-signal-safe.
+class WakePipe {
+ public:
+  WakePipe();
+  ~WakePipe();
+  WakePipe(const WakePipe&) = delete;
+  WakePipe& operator=(const WakePipe&) = delete;
+
+  void notify() const;  // async-signal-safe
+  void drain() const;
+  int readFd() const { return fds_[0]; }
+  int writeFd() const { return fds_[1]; }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+class Terminal {
+ public:
+  // Takes over SIGINT, SIGTERM and SIGHUP for the run; `wake` is notified by them.
+  Terminal(int inputFd, int outputFd, const WakePipe& wake);
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Terminate requests go to `keys` from now on.
+  void connectKeys(KeyEvents& keys);
+
+  void write(std::string_view text);
+  // One answer: raw with its own echo on a terminal, a line echoed whole from a pipe.
+  LineInput readLine();
+  // One key on a terminal, one byte (or the end) from a pipe.
+  void waitKey();
+  // The dialogue is over: no echo, Ctrl+C ignored, F1 and F2 pressed on `keys` from a thread.
+  void startKeyReading();
+  // Stops the key reader and gives the terminal back as it was found; may be called twice.
+  void restore();
+
+  bool isTerminal() const { return isTerminal_; }
+
+ private:
+  enum class Read { byte, end, woken };
+
+  Read nextByte(int wakeFd, uint8_t& byte);
+  LineInput readRawLine();
+  LineInput readPipedLine();
+  void enterRawMode();
+  void readKeys();
+
+  int in_;
+  int out_;
+  const WakePipe& wake_;
+  bool isTerminal_ = false;
+  bool raw_ = false;
+  termios saved_{};
+  std::string buffer_;         // bytes read from stdin and not used yet
+  size_t bufferAt_ = 0;        // the first unused byte of `buffer_`
+  bool inputEnded_ = false;
+  bool afterCarriageReturn_ = false;  // a line feed right after an Enter of CR is part of it
+  TerminalKeys decoder_;
+  KeyEvents* keys_ = nullptr;
+  WakePipe stop_;              // ends the key reader
+  std::thread keyReader_;
+  std::atomic<bool> stopping_{false};
+  struct sigaction foundActions_[3] {};  // SIGINT, SIGTERM, SIGHUP as the program found them
+  bool restored_ = false;
+};
+
+}  // namespace veltor

@@ -1,0 +1,86 @@
+#include "platform/TerminalKeys.h"
+
+namespace veltor {
+
+namespace {
+constexpr uint8_t escapeByte = 0x1B;
+}
+
+void TerminalKeys::reset() { state_ = State::ground; }
+
+TerminalKeys::Result TerminalKeys::finishCsi(uint8_t final) {
+  state_ = State::ground;
+  if (final == '~' && csiPlain_) {
+    if (csiNumber_ == 11) return {Kind::f1, 0};
+    if (csiNumber_ == 12) return {Kind::f2, 0};
+  }
+  return {Kind::otherKey, 0};
+}
+
+TerminalKeys::Result TerminalKeys::feed(uint8_t byte) {
+  switch (state_) {
+    case State::ground:
+      break;
+    case State::escape:
+      if (byte == 'O') {
+        state_ = State::ss3;
+        return {};
+      }
+      if (byte == '[') {
+        state_ = State::csi;
+        csiFirst_ = true;
+        csiPlain_ = true;
+        csiNumber_ = 0;
+        return {};
+      }
+      // ESC and a printable byte is the Alt form of that key: a key of its own, dropped whole.
+      if (byte >= 0x20 && byte < 0x7F) {
+        state_ = State::ground;
+        return {Kind::otherKey, 0};
+      }
+      state_ = State::ground;
+      break;  // a control byte (another ESC, Enter, Ctrl+C) is decoded afresh
+    case State::ss3:
+      if (byte >= 0x40 && byte <= 0x7E) {
+        state_ = State::ground;
+        if (byte == 'P') return {Kind::f1, 0};
+        if (byte == 'Q') return {Kind::f2, 0};
+        return {Kind::otherKey, 0};
+      }
+      if (byte >= 0x30 && byte <= 0x3F) return {};  // a modifier parameter (ESC O 2 P)
+      state_ = State::ground;
+      break;
+    case State::csi: {
+      bool first = csiFirst_;
+      csiFirst_ = false;
+      if (first && byte == '[') {
+        state_ = State::linuxConsole;
+        return {};
+      }
+      if (byte >= '0' && byte <= '9') {
+        if (csiNumber_ < 1000) csiNumber_ = csiNumber_ * 10 + (byte - '0');
+        return {};
+      }
+      if (byte >= 0x20 && byte <= 0x3F) {  // other parameter bytes (;) and intermediates
+        csiPlain_ = false;
+        return {};
+      }
+      if (byte >= 0x40 && byte <= 0x7E) return finishCsi(byte);
+      state_ = State::ground;
+      break;
+    }
+    case State::linuxConsole:
+      state_ = State::ground;
+      if (byte == 'A') return {Kind::f1, 0};
+      if (byte == 'B') return {Kind::f2, 0};
+      if (byte >= 0x40 && byte <= 0x7E) return {Kind::otherKey, 0};
+      break;
+  }
+  if (byte == escapeByte) {
+    state_ = State::escape;
+    return {};
+  }
+  return {Kind::character, byte};
+}
+
+}  // namespace veltor

@@ -1,0 +1,251 @@
+#include "platform/Window.h"
+
+#include <SDL.h>
+#include <png.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <strings.h>
+
+#include "platform/Scaling.h"
+#include "platform/Unwind.h"
+
+namespace veltor {
+
+namespace {
+
+constexpr const char* windowTitle = "VELTOR data logger";
+constexpr int frameMilliseconds = 16;  // at most 60 presents a second, and the longest sleep
+
+// Test hook: the last frame shown is written here as a PNG when the window closes, so a test
+// can compare a screenshot of the window with it.
+constexpr const char* dumpVariable = "VELTOR_SCREEN_DUMP";
+
+void writePng(const char* path, const std::vector<uint8_t>& indexes) {
+  FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) return;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (png != nullptr && info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_set_IHDR(png, info, Framebuffer::width, Framebuffer::height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(Framebuffer::width * 3);
+    for (int y = 0; y < Framebuffer::height; ++y) {
+      for (int x = 0; x < Framebuffer::width; ++x) {
+        uint32_t rgb = vgaPalette[indexes[static_cast<size_t>(y * Framebuffer::width + x)] & 15];
+        row[static_cast<size_t>(x * 3)] = static_cast<png_byte>(rgb >> 16);
+        row[static_cast<size_t>(x * 3 + 1)] = static_cast<png_byte>(rgb >> 8);
+        row[static_cast<size_t>(x * 3 + 2)] = static_cast<png_byte>(rgb);
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+  }
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+}
+
+}  // namespace
+
+void toArgb(const uint8_t* indexes, size_t count, uint32_t* argb) {
+  for (size_t i = 0; i < count; ++i) argb[i] = 0xFF000000u | vgaPalette[indexes[i] & 15];
+}
+
+struct Window::Display {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  std::vector<uint8_t> shown = std::vector<uint8_t>(Framebuffer::width * Framebuffer::height);  // last frame copied
+  bool everShown = false;
+};
+
+Window::Window(const WakePipe& wake) : wake_(wake) {
+  std::string failure;
+  thread_ = std::thread([this, &failure] { run(failure); });
+  {
+    std::unique_lock guard(lock_);
+    changed_.wait(guard, [this] { return started_; });
+  }
+  if (!failure.empty()) {
+    thread_.join();
+    throw FatalError("no display: " + failure + "; set DISPLAY or run under a desktop", exitStatus::hostError);
+  }
+}
+
+Window::~Window() { close(); }
+
+void Window::show(Framebuffer& screen) {
+  std::lock_guard guard(lock_);
+  screen_ = &screen;
+  changed_.notify_all();
+}
+
+void Window::close() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard guard(lock_);
+    stop_.store(true);
+    changed_.notify_all();
+  }
+  SDL_Event wakeUp{};
+  wakeUp.type = SDL_USEREVENT;
+  SDL_PushEvent(&wakeUp);
+  thread_.join();
+}
+
+bool Window::waitForShow() {
+  std::unique_lock guard(lock_);
+  changed_.wait(guard, [this] { return screen_ != nullptr || stop_.load(); });
+  return !stop_.load();
+}
+
+void Window::run(std::string& failure) {
+  // SIGINT, SIGTERM and SIGHUP stay the logger's own.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  bool ready = SDL_Init(SDL_INIT_VIDEO) == 0;
+  if (!ready) {
+    failure = SDL_GetError();
+  } else {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    std::string name = driver ? driver : "";
+    // Without a display SDL falls back to drawing off screen: nobody would see the chart.
+    if (name == "offscreen" && (requested == nullptr || strcasecmp(requested, "offscreen") != 0)) {
+      failure = "no video device could be opened (SDL fell back to drawing off screen)";
+      SDL_Quit();
+      ready = false;
+    }
+    waitable_ = name == "x11" || name == "wayland";
+  }
+  {
+    std::lock_guard guard(lock_);
+    started_ = true;
+    changed_.notify_all();
+  }
+  if (!ready) return;
+
+  Display display;
+  if (waitForShow()) presentLoop(display);
+  if (const char* dump = std::getenv(dumpVariable); dump != nullptr && display.everShown) writePng(dump, display.shown);
+  if (display.texture) SDL_DestroyTexture(display.texture);
+  if (display.renderer) SDL_DestroyRenderer(display.renderer);
+  if (display.window) SDL_DestroyWindow(display.window);
+  SDL_Quit();
+}
+
+void Window::presentLoop(Display& d) {
+  Framebuffer& screen = *screen_;  // set once before the loop starts
+  SDL_Rect usable{0, 0, Framebuffer::width, Framebuffer::height};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, Framebuffer::width, Framebuffer::height};
+  int scale = fittingScale(Framebuffer::width, Framebuffer::height, usable.w, usable.h);
+  d.window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Framebuffer::width * scale,
+                              Framebuffer::height * scale, SDL_WINDOW_RESIZABLE);
+  if (d.window != nullptr) {
+    SDL_SetWindowMinimumSize(d.window, Framebuffer::width, Framebuffer::height);
+    d.renderer = SDL_CreateRenderer(d.window, -1, 0);
+    if (d.renderer == nullptr) d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (d.renderer != nullptr) {
+    d.texture = SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  Framebuffer::width, Framebuffer::height);
+  }
+  if (d.texture == nullptr) {
+    // The run goes on without a picture; the terminal's keys still work.
+    std::string message = std::string("veltor: cannot open the chart window: ") + SDL_GetError() + "\n";
+    [[maybe_unused]] size_t n = std::fwrite(message.data(), 1, message.size(), stderr);
+  }
+
+  using Clock = std::chrono::steady_clock;
+  uint64_t shownGeneration = 0;
+  bool stale = true;   // the texture does not hold the framebuffer's latest picture
+  bool redraw = true;  // the window needs its picture drawn again (expose, resize)
+  Clock::time_point lastPresent = Clock::now() - std::chrono::seconds(1);
+
+  while (!stop_.load()) {
+    SDL_Event event;
+    int got;
+    if (waitable_) {
+      got = SDL_WaitEventTimeout(&event, frameMilliseconds);
+    } else {
+      {
+        std::unique_lock guard(lock_);
+        changed_.wait_for(guard, std::chrono::milliseconds(frameMilliseconds), [this] { return stop_.load(); });
+      }
+      got = SDL_PollEvent(&event);
+    }
+    for (; got != 0; got = SDL_PollEvent(&event)) {
+      KeyEvents* keys = keys_.load();
+      switch (event.type) {
+        case SDL_KEYDOWN:
+          // A held key repeats; only the first keydown is a press.
+          if (event.key.repeat == 0 && keys != nullptr) {
+            SDL_Keycode sym = event.key.keysym.sym;
+            if (sym == SDLK_F1) keys->press(FunctionKey::F1);
+            if (sym == SDLK_F2) keys->press(FunctionKey::F2);
+            if (sym == SDLK_F1 || sym == SDLK_F2) wake_.notify();
+          }
+          break;
+        case SDL_QUIT:
+          if (keys != nullptr) keys->requestTerminate();
+          wake_.notify();
+          break;
+        case SDL_WINDOWEVENT:
+          if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            if (keys != nullptr) keys->requestTerminate();
+            wake_.notify();
+          } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                     event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                     event.window.event == SDL_WINDOWEVENT_RESTORED) {
+            redraw = true;
+          }
+          break;
+        default:
+          break;
+      }
+    }
+    if (d.texture == nullptr) continue;
+    uint64_t generation = screen.generation.load(std::memory_order_acquire);
+    if (generation != shownGeneration || !d.everShown) stale = true;
+    if (!stale && !redraw) continue;
+    Clock::time_point now = Clock::now();
+    if (now - lastPresent < std::chrono::milliseconds(frameMilliseconds)) continue;
+    if (stale) {
+      {
+        std::lock_guard guard(screen.lock);
+        std::memcpy(d.shown.data(), screen.pixels.data(), d.shown.size());
+      }
+      shownGeneration = generation;
+      void* pixels = nullptr;
+      int pitch = 0;
+      if (SDL_LockTexture(d.texture, nullptr, &pixels, &pitch) == 0) {
+        for (int y = 0; y < Framebuffer::height; ++y) {
+          toArgb(d.shown.data() + y * Framebuffer::width, Framebuffer::width,
+                 reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch));
+        }
+        SDL_UnlockTexture(d.texture);
+      }
+      d.everShown = true;
+      stale = false;
+    }
+    int outputWidth = 0;
+    int outputHeight = 0;
+    SDL_GetRendererOutputSize(d.renderer, &outputWidth, &outputHeight);
+    ScreenRect r = scaledViewport(Framebuffer::width, Framebuffer::height, outputWidth, outputHeight);
+    SDL_Rect target{r.x, r.y, r.width, r.height};
+    SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(d.renderer);
+    SDL_RenderCopy(d.renderer, d.texture, nullptr, &target);
+    SDL_RenderPresent(d.renderer);
+    lastPresent = now;
+    redraw = false;
+  }
+}
+
+}  // namespace veltor

@@ -1,0 +1,55 @@
+#pragma once
+// The chart window. SDL belongs to one display thread: it opens the window, copies the
+// framebuffer out under its lock when the generation moved (at most 60 times a second), and
+// turns window events into key presses and terminate requests. The logger's thread never waits
+// for it.
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Framebuffer.h"
+#include "platform/KeyEvents.h"
+#include "platform/Terminal.h"
+
+namespace veltor {
+
+class Window {
+ public:
+  // Starts SDL's video on the display thread; throws FatalError (status 2) when there is no
+  // display. `wake` is notified after every key press and terminate request.
+  explicit Window(const WakePipe& wake);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  void connectKeys(KeyEvents& keys) { keys_.store(&keys); }
+  // Opens the window on `screen`; `screen` must outlive close().
+  void show(Framebuffer& screen);
+  // Closes the window and SDL; may be called twice.
+  void close();
+
+ private:
+  struct Display;  // what lives on the display thread only
+
+  void run(std::string& failure);
+  void presentLoop(Display& display);
+  bool waitForShow();
+
+  const WakePipe& wake_;
+  std::atomic<KeyEvents*> keys_{nullptr};
+  std::thread thread_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  Framebuffer* screen_ = nullptr;  // under lock_
+  bool started_ = false;           // under lock_: the init result is known
+  std::atomic<bool> stop_{false};
+  bool waitable_ = false;          // the video driver can sleep in SDL_WaitEventTimeout
+};
+
+// The screen's palette indexes as 0xAARRGGBB, row after row.
+void toArgb(const uint8_t* indexes, size_t count, uint32_t* argb);
+
+}  // namespace veltor
