@@ -24,6 +24,7 @@ TerminalKeys::Result TerminalKeys::feed(uint8_t byte) {
     case State::escape:
       if (byte == 'O') {
         state_ = State::ss3;
+        csiPlain_ = true;
         return {};
       }
       if (byte == '[') {
@@ -43,11 +44,14 @@ TerminalKeys::Result TerminalKeys::feed(uint8_t byte) {
     case State::ss3:
       if (byte >= 0x40 && byte <= 0x7E) {
         state_ = State::ground;
-        if (byte == 'P') return {Kind::f1, 0};
-        if (byte == 'Q') return {Kind::f2, 0};
+        if (csiPlain_ && byte == 'P') return {Kind::f1, 0};
+        if (csiPlain_ && byte == 'Q') return {Kind::f2, 0};
         return {Kind::otherKey, 0};
       }
-      if (byte >= 0x30 && byte <= 0x3F) return {};  // a modifier parameter (ESC O 2 P)
+      if (byte >= 0x30 && byte <= 0x3F) {  // a modifier (ESC O 2 P is Shift+F1)
+        csiPlain_ = false;
+        return {};
+      }
       state_ = State::ground;
       break;
     case State::csi: {

@@ -40,7 +40,7 @@ class TerminalKeys {
 
   State state_ = State::ground;
   bool csiFirst_ = true;     // no byte after ESC [ yet
-  bool csiPlain_ = true;     // only digits so far (a modifier or other parameter makes it another key)
+  bool csiPlain_ = true;     // no modifier so far (Shift+F1 and the like are other keys)
   uint32_t csiNumber_ = 0;   // the digits read so far, capped
 };
 
