@@ -1,0 +1,84 @@
+#!/bin/bash
+# The dialogue answered from a pipe: the transcript reads as the screen would, a carriage return
+# before the line feed and function keys typed into an answer change nothing, and an input that
+# ends before the last answer stops the program with a message and status 2.
+# Usage: pipe_dialogue.sh BUILD_DIR SOURCE_DIR
+set -u
+build=$1
+sim=$build/veltor-sim
+[ -x "$sim" ] || { echo "skip: $sim is not built"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export SDL_VIDEODRIVER=dummy
+if ! timeout 10 "$sim" </dev/null 2>/dev/null | grep -q "WELCOME TO THE VELTOR DATA LOGGER"; then
+  echo "skip: veltor-sim does not run the dialogue yet"; exit 77
+fi
+fail=0
+check() {  # name expected-file actual-file
+  if ! cmp -s "$2" "$3"; then
+    echo "FAIL: $1: transcript differs"; diff "$2" "$3" | cat -A | head -40; fail=1
+  fi
+}
+
+cat >"$work/expected" <<'TRANSCRIPT'
+WELCOME TO THE VELTOR DATA LOGGER
+
+WHERE IS THE VELTOR CONNECTED? ENTER 1 FOR LPT1 OR 2 FOR LPT2
+? 1
+
+ENTER INTERVAL BETWEEN SETS OF SAMPLES IN WHOLE SECONDS
+? 5
+
+TIME INTERVAL IS 5 SECONDS
+
+HOW MANY CHANNELS DO YOU WANT TO SAMPLE? ENTER 1-->4
+
+IF 1 SELECTED CHANNEL 1 MUST BE USED, 2 SELECTED CHANNELS 1 AND 2 ETC
+? 1
+
+CHANNEL 1 SELECTED
+
+DO YOU WANT TO WRITE DATA TO DISK? (Y/N)
+? N
+
+BOARD IS SET FOR 50Hz MAINS FREQUENCY REJECTION
+
+PRESS Y TO START N TO ABORT 
+? N
+TRANSCRIPT
+
+# Line feeds only.
+printf '1\n5\n1\nN\nN\n' | timeout 20 "$sim" >"$work/out" 2>"$work/err"
+status=$?
+[ $status -eq 0 ] || { echo "FAIL: answers ending in N: exit status $status, expected 0"; cat "$work/err"; fail=1; }
+check "answers ending in N" "$work/expected" "$work/out"
+
+# Carriage return and line feed, and F1 (three forms), F2 and F5 typed into answers.
+printf '1\x1bOP\r\n\x1b[11~5\r\n\x1b[[A1\x1b[12~\r\nN\x1bOQ\r\n\x1b[15~N\r\n' | timeout 20 "$sim" >"$work/out" 2>"$work/err"
+status=$?
+[ $status -eq 0 ] || { echo "FAIL: CR LF and function keys: exit status $status, expected 0"; cat "$work/err"; fail=1; }
+check "CR LF and function keys" "$work/expected" "$work/out"
+
+# The input ends while the channel question waits for its answer.
+printf '1\n5\n' | timeout 20 "$sim" >"$work/out" 2>"$work/err"
+status=$?
+[ $status -eq 2 ] || { echo "FAIL: end of input: exit status $status, expected 2"; fail=1; }
+grep -qi "input" "$work/err" || { echo "FAIL: end of input: no message on stderr"; cat "$work/err"; fail=1; }
+head -c "$(grep -b -o 'ETC' "$work/expected" | head -1 | cut -d: -f1)" "$work/expected" >"$work/prefix"
+cmp -s "$work/prefix" <(head -c "$(wc -c <"$work/prefix")" "$work/out") ||
+  { echo "FAIL: end of input: the transcript before the end differs"; fail=1; }
+[ "$(tail -c 2 "$work/out")" = "? " ] || { echo "FAIL: end of input: the output does not end at the prompt"; fail=1; }
+
+# Answers and the keys after them on one pipe: F1 after "Y" ends the run.
+(printf '1\n1\n1\nN\nY\n'; sleep 1; printf '\x1bOP') | timeout 20 "$sim" >"$work/out" 2>"$work/err"
+status=${PIPESTATUS[1]}
+[ $status -eq 0 ] || { echo "FAIL: F1 on the pipe after the dialogue: exit status $status, expected 0"; cat "$work/err"; fail=1; }
+
+# F1 right behind the last answer, in the same write, then the end of input: nothing after the
+# answer is lost, and the end of input does not end the run.
+(printf '1\n1\n1\nN\nY\n\x1b[11~') | timeout 20 "$sim" >"$work/out" 2>"$work/err"
+status=${PIPESTATUS[1]}
+[ $status -eq 0 ] || { echo "FAIL: F1 in the same write as the last answer: exit status $status, expected 0"; fail=1; }
+
+[ $fail -eq 0 ] && echo "pipe dialogue: ok"
+exit $fail
