@@ -14,6 +14,7 @@ namespace veltor {
 namespace {
 
 using testing::ChartRun;
+using testing::commandBytes;
 
 TEST(FormatElapsed, Cases) {
   struct Case {
@@ -28,24 +29,6 @@ TEST(FormatElapsed, Cases) {
       {std::numeric_limits<int32_t>::min(), "0-596524:45:52"},
   };
   for (const Case& c : cases) EXPECT_EQ(formatElapsed(c.seconds), c.text) << c.seconds;
-}
-
-// Command bytes of the transfers in a run of data-register writes: select low (bit 4 falling)
-// opens a frame, each clock rise carries a data bit, select high closes it.
-std::vector<int> commandBytes(const std::vector<uint8_t>& writes) {
-  std::vector<int> bytes;
-  int byte = 0, bits = 0;
-  uint8_t last = 0x13;
-  for (uint8_t w : writes) {
-    if ((last & 0x10) && !(w & 0x10)) byte = bits = 0;
-    if (!(last & 0x04) && (w & 0x04)) {
-      byte = byte << 1 | ((w & 0x08) ? 1 : 0);
-      ++bits;
-    }
-    if (!(last & 0x10) && (w & 0x10) && bits == 8) bytes.push_back(byte);
-    last = w;
-  }
-  return bytes;
 }
 
 TEST(Sampling, SetTrafficAndOrderForEachChannelCount) {

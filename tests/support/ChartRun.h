@@ -22,12 +22,40 @@ struct SetSeen {
   size_t portWrites;         // writes so far
 };
 
+// Command bytes of the complete transfers in a run of data-register writes: select low (bit 4
+// falling) opens a frame, each clock rise carries a data bit, select high after eight bits
+// closes it.
+inline std::vector<int> commandBytes(const std::vector<uint8_t>& writes) {
+  std::vector<int> bytes;
+  int byte = 0, bits = 0;
+  uint8_t last = 0x13;
+  for (uint8_t w : writes) {
+    if ((last & 0x10) && !(w & 0x10)) byte = bits = 0;
+    if (!(last & 0x04) && (w & 0x04)) {
+      byte = byte << 1 | ((w & 0x08) ? 1 : 0);
+      ++bits;
+    }
+    if (!(last & 0x10) && (w & 0x10) && bits == 8) bytes.push_back(byte);
+    last = w;
+  }
+  return bytes;
+}
+
 class ChartRun : public PortAccess {
  public:
   ChartRun() { host.clockStep = 0.25f; }
 
+  // Logging to the in-memory file `fileName`, created and trapped as the dialogue leaves it.
+  void logTo(const std::string& fileName) {
+    run.settings.logging = true;
+    run.settings.fileName = fileName;
+    run.services.armErrorTrap([this] { reportDiskError(run); });
+    run.services.createTextFile(fileName);
+  }
+
   // Arms F1 as the dialogue's last act does, then enters the chart; returns the exit status.
   int start() {
+    if (!run.board.driven()) run.board.writeLatch(0x13);
     return runLogger(run, [this] {
       run.services.armFunctionKey(FunctionKey::F1, [this] { terminateRun(run); });
       startChart(run);

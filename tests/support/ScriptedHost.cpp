@@ -50,6 +50,7 @@ std::unique_ptr<FileSink> ScriptedHost::createFile(const std::string& name) {
   // Failure settings survive re-creation; the contents do not.
   file.contents.clear();
   file.closed = false;
+  ++file.creations;
   return std::make_unique<MemorySink>(file);
 }
 

@@ -17,6 +17,7 @@ struct MemoryFile {
   bool closed = false;
   std::optional<size_t> failAfterBytes;  // a write that would pass this size fails
   bool failOnClose = false;
+  int creations = 0;  // how often it was created (or emptied by creating it again)
 };
 
 class ScriptedHost : public Host {
