@@ -1,2 +1,59 @@
-// Placeholder until the real host lands.
-int main() { return 2; }
+// veltor-sim: the logger wired to the simulated board; the options set up the board only.
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Program.h"
+#include "app/SimOptions.h"
+#include "platform/RealHost.h"
+#include "platform/SimulatedBoard.h"
+#include "platform/Unwind.h"
+#include "platform/VcdTrace.h"
+
+namespace {
+
+void say(std::FILE* stream, const std::string& text) { std::fputs(text.c_str(), stream); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace veltor;
+  const SimCommandLine commandLine = parseSimOptions(std::vector<std::string>(argv + 1, argv + argc));
+  switch (commandLine.action) {
+    case SimCommandLine::Action::help: say(stdout, simHelp()); return exitStatus::ok;
+    case SimCommandLine::Action::version: say(stdout, "veltor-sim " VELTOR_VERSION "\n"); return exitStatus::ok;
+    case SimCommandLine::Action::error:
+      say(stderr, "veltor-sim: " + commandLine.message + "\n" + simUsage());
+      return exitStatus::hostError;
+    case SimCommandLine::Action::run: break;
+  }
+
+  const SimOptions& options = commandLine.options;
+  SimulatedBoard board(options.board);
+  std::unique_ptr<VcdTrace> trace;
+  if (!options.traceFile.empty()) {
+    try {
+      trace = std::make_unique<VcdTrace>(options.traceFile);
+    } catch (const std::exception& e) {
+      say(stderr, std::string("veltor-sim: cannot write the trace: ") + e.what() + "\n");
+      return exitStatus::hostError;
+    }
+    board.attachTrace(trace.get());
+  }
+
+  int status = exitStatus::ok;
+  try {
+    auto host = makeRealHost(board);
+    status = runProgram(*host);
+  } catch (const FatalError& e) {
+    say(stderr, std::string("veltor-sim: ") + e.what() + "\n");
+    status = e.status;
+  }
+  if (trace) {
+    board.attachTrace(nullptr);
+    if (!trace->close()) say(stderr, "veltor-sim: the trace is incomplete: " + trace->error() + "\n");
+  }
+  return status;
+}

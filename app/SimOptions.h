@@ -1,0 +1,34 @@
+#pragma once
+// The command line of veltor-sim. Its options set up the simulated board only; the logger itself
+// takes nothing from the command line.
+#include <string>
+#include <vector>
+
+#include "platform/SimulatedBoard.h"
+
+namespace veltor {
+
+struct SimOptions {
+  SimulatedBoardSettings board;  // signals, zero offset, jumper, timing, faults
+  std::string traceFile;         // where the VCD trace goes; empty for none
+};
+
+struct SimCommandLine {
+  enum class Action { run, help, version, error };
+  Action action = Action::run;
+  SimOptions options;   // for run
+  std::string message;  // for error: what is wrong, without the program name
+};
+
+// `arguments` leaves out the program name. Each option takes its value as the next argument or
+// after '='; a later option overrides an earlier one.
+SimCommandLine parseSimOptions(const std::vector<std::string>& arguments);
+
+// A waveform as --channel takes it, e.g. "sine:500:60".
+std::string waveformText(const Waveform& wave);
+
+// The short form, for a bad option, and the full text of --help.
+std::string simUsage();
+std::string simHelp();
+
+}  // namespace veltor

@@ -1,0 +1,95 @@
+#include "platform/DirectPort.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#include "platform/PpdevPort.h"
+#include "platform/Unwind.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <sys/io.h>
+#define VELTOR_DIRECT_IO 1
+#else
+#define VELTOR_DIRECT_IO 0
+#endif
+
+namespace veltor {
+
+namespace {
+
+constexpr int registers = 3;  // data, status, control
+
+std::string hex(int32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(value));
+  return text;
+}
+
+}  // namespace
+
+std::vector<IoPortRange> parallelPortRanges(const std::string& procRoot) {
+  std::vector<IoPortRange> ranges;
+  std::optional<std::string> text = readKernelFile(procRoot + "/ioports");
+  if (!text) return ranges;
+  // Lines like "  0378-037a : parport0", indented by nesting.
+  std::istringstream lines(*text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    unsigned first = 0, last = 0;
+    char owner[64] = {};
+    if (std::sscanf(line.c_str(), " %x-%x : %63[^\n]", &first, &last, owner) != 3) continue;
+    if (std::strncmp(owner, "parport", 7) != 0) continue;
+    ranges.push_back({first, last, owner});
+  }
+  return ranges;
+}
+
+std::optional<IoPortRange> listedParallelPort(const std::string& procRoot, int32_t base) {
+  for (const IoPortRange& range : parallelPortRanges(procRoot)) {
+    // A range of zeros is what a process without the right sees: no address is known then.
+    if (range.last == 0) continue;
+    if (static_cast<uint32_t>(base) >= range.first && static_cast<uint32_t>(base) <= range.last) return range;
+  }
+  return std::nullopt;
+}
+
+#if VELTOR_DIRECT_IO
+
+DirectPort::DirectPort(int32_t base) : base_(base) {
+  if (::ioperm(static_cast<unsigned long>(base), registers, 1) != 0) {
+    const int error = errno;
+    throw DirectPortError{"direct port I/O at " + hex(base) + ": " + std::strerror(error) +
+                          (error == EPERM ? "; it needs root (CAP_SYS_RAWIO)" : "")};
+  }
+}
+
+DirectPort::~DirectPort() { ::ioperm(static_cast<unsigned long>(base_), registers, 0); }
+
+void DirectPort::portWrite(int32_t address, uint8_t byte) {
+  if (address < base_ || address >= base_ + registers)
+    throw FatalError("direct port I/O: " + hex(address) + " is not a register of the port at " + hex(base_),
+                     exitStatus::hostError);
+  ::outb(byte, static_cast<unsigned short>(address));
+}
+
+uint8_t DirectPort::portRead(int32_t address) {
+  if (address < base_ || address >= base_ + registers)
+    throw FatalError("direct port I/O: " + hex(address) + " is not a register of the port at " + hex(base_),
+                     exitStatus::hostError);
+  return ::inb(static_cast<unsigned short>(address));
+}
+
+#else
+
+DirectPort::DirectPort(int32_t base) : base_(base) {
+  throw DirectPortError{"direct port I/O at " + hex(base) + ": only x86 machines have port instructions"};
+}
+DirectPort::~DirectPort() = default;
+void DirectPort::portWrite(int32_t, uint8_t) {}
+uint8_t DirectPort::portRead(int32_t) { return 0; }
+
+#endif
+
+}  // namespace veltor
