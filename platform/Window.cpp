@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,8 @@ namespace veltor {
 namespace {
 
 constexpr const char* windowTitle = "VELTOR data logger";
-constexpr int frameMilliseconds = 16;  // at most 60 presents a second, and the longest sleep
+constexpr int frameMilliseconds = 16;      // at most 60 presents a second
+constexpr int quietMilliseconds = 128;     // the longest sleep while nothing changes
 
 // Test hook: the last frame shown is written here as a PNG when the window closes, so a test
 // can compare a screenshot of the window with it.
@@ -167,19 +169,23 @@ void Window::presentLoop(Display& d) {
   bool stale = true;   // the texture does not hold the framebuffer's latest picture
   bool redraw = true;  // the window needs its picture drawn again (expose, resize)
   Clock::time_point lastPresent = Clock::now() - std::chrono::seconds(1);
+  // The sleep grows while the picture holds still, so a quiet chart costs next to nothing; window
+  // events wake the thread at once where the driver can wait for them.
+  int sleep = frameMilliseconds;
 
   while (!stop_.load()) {
     SDL_Event event;
     int got;
     if (waitable_) {
-      got = SDL_WaitEventTimeout(&event, frameMilliseconds);
+      got = SDL_WaitEventTimeout(&event, sleep);
     } else {
       {
         std::unique_lock guard(lock_);
-        changed_.wait_for(guard, std::chrono::milliseconds(frameMilliseconds), [this] { return stop_.load(); });
+        changed_.wait_for(guard, std::chrono::milliseconds(sleep), [this] { return stop_.load(); });
       }
       got = SDL_PollEvent(&event);
     }
+    sleep = got != 0 ? frameMilliseconds : std::min(sleep * 2, quietMilliseconds);
     for (; got != 0; got = SDL_PollEvent(&event)) {
       KeyEvents* keys = keys_.load();
       switch (event.type) {
@@ -214,6 +220,7 @@ void Window::presentLoop(Display& d) {
     uint64_t generation = screen.generation.load(std::memory_order_acquire);
     if (generation != shownGeneration || !d.everShown) stale = true;
     if (!stale && !redraw) continue;
+    sleep = frameMilliseconds;
     Clock::time_point now = Clock::now();
     if (now - lastPresent < std::chrono::milliseconds(frameMilliseconds)) continue;
     if (stale) {

@@ -1,0 +1,90 @@
+#!/bin/bash
+# The chart window under Xvfb: veltor-sim is taken through the dialogue to the chart, the
+# window's picture is captured from the X server and must equal the framebuffer at the window's
+# whole scale, palette colours included; F1 sent through XTEST ends the run with status 0.
+# Usage: window_xvfb.sh BUILD_DIR SOURCE_DIR
+set -u
+build=$1
+source_dir=$2
+sim=$build/veltor-sim
+[ -x "$sim" ] || { echo "skip: $sim is not built"; exit 77; }
+if [ -z "${VELTOR_WINDOW_TEST_ANY_CHART:-}" ] && grep -qs "Placeholder until this routine lands" "$source_dir/../chart/"*.cpp; then
+  echo "skip: the chart is still a placeholder"; exit 77
+fi
+for tool in xvfb-run xdotool xwininfo import compare convert; do
+  command -v $tool >/dev/null || { echo "skip: $tool is missing"; exit 77; }
+done
+
+if [ -z "${VELTOR_INSIDE_XVFB:-}" ]; then
+  # A screen of 1280 x 1024 takes the 640 x 480 screen at scale 2 with room to spare.
+  VELTOR_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$@"
+fi
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; [ -s "$work/err" ] && cat "$work/err"; exit 1; }
+
+unset SDL_VIDEODRIVER
+mkfifo "$work/input"
+VELTOR_SCREEN_DUMP="$work/framebuffer.png" "$sim" <"$work/input" >"$work/out" 2>"$work/err" &
+pid=$!
+exec 3>"$work/input"
+# LPT1, one set an hour (so the picture holds still), one channel, no file, start.
+printf '1\n3600\n1\nN\nY\n' >&3
+
+window=
+for _ in $(seq 100); do
+  window=$(xdotool search --name '^VELTOR data logger$' 2>/dev/null | head -1)
+  [ -n "$window" ] && break
+  kill -0 "$pid" 2>/dev/null || fail "veltor-sim ended before its window opened"
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window titled \"VELTOR data logger\" appeared"
+xwininfo -id "$window" >"$work/info"
+x=$(awk '/Absolute upper-left X/ {print $NF}' "$work/info")
+y=$(awk '/Absolute upper-left Y/ {print $NF}' "$work/info")
+width=$(awk '/Width:/ {print $NF}' "$work/info")
+height=$(awk '/Height:/ {print $NF}' "$work/info")
+[ "$width" -eq 1280 ] && [ "$height" -eq 960 ] ||
+  fail "the window is ${width}x${height}, expected 1280x960 (scale 2 on a 1280x1024 screen)"
+
+sleep 2  # the chart is drawn and the first set taken
+import -window root -crop "${width}x${height}+${x}+${y}" +repage "$work/shot.png" || fail "no screenshot"
+
+# F1 through XTEST to the window under the pointer.
+xdotool mousemove $((x + 20)) $((y + 20))
+xdotool windowfocus "$window" 2>/dev/null
+xdotool key F1
+for _ in $(seq 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "F1 did not end the run"
+wait "$pid"
+status=$?
+pid=
+exec 3>&-
+[ $status -eq 0 ] || fail "exit status $status after F1, expected 0"
+[ -s "$work/framebuffer.png" ] || fail "veltor-sim wrote no framebuffer dump"
+
+convert "$work/framebuffer.png" -scale 200% "$work/expected.png"
+differing=$(compare -metric AE "$work/shot.png" "$work/expected.png" null: 2>&1)
+if [ "$differing" != "0" ]; then
+  keep=${TMPDIR:-/tmp}/veltor-window-test
+  mkdir -p "$keep" && cp "$work/shot.png" "$work/expected.png" "$keep/"
+  fail "$differing pixels of the window differ from the framebuffer at scale 2 (pictures in $keep)"
+fi
+# Every colour shown is one of the sixteen, and the picture is not one colour (a black window
+# would equal a black framebuffer).
+palette=" 000000 0000AA 00AA00 00AAAA AA0000 AA00AA AA5500 AAAAAA 555555 5555FF 55FF55 55FFFF FF5555 FF55FF FFFF55 FFFFFF "
+colours=$(convert "$work/shot.png" -unique-colors -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | tr -d '#' | sort -u)
+[ "$(echo "$colours" | wc -l)" -ge 2 ] || fail "the window shows a single colour"
+for colour in $colours; do
+  case "$palette" in *" $colour "*) ;; *) fail "colour $colour in the window is not a palette colour" ;; esac
+done
+echo "window under Xvfb: ok ($(echo $colours | wc -w) colours, scale 2)"
