@@ -1,0 +1,116 @@
+#!/bin/bash
+# The installed tree and the Debian package. `cmake --install` puts the programs, both manual
+# pages and the documents where Linux tools keep them; cpack makes veltor_<version>_<arch>.deb
+# whose Depends names the package of every library the programs load, and the programs run from
+# a scratch root the package was unpacked into.
+# Usage: install_package.sh BUILD_DIR SOURCE_DIR
+set -u
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+for program in veltor veltor-sim; do
+  [ -x "$build/$program" ] || { echo "skip: $build/$program is not built"; exit 77; }
+done
+for tool in cpack dpkg-deb dpkg readelf; do
+  command -v $tool >/dev/null || { echo "skip: $tool is not installed"; exit 77; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail=0
+
+version=$(sed -nE 's/^project\(veltor VERSION ([0-9.]+).*/\1/p' "$source/CMakeLists.txt")
+[ -n "$version" ] || { echo "FAIL: no version in $source/CMakeLists.txt"; exit 1; }
+
+# ---- cmake --install into a scratch prefix
+prefix=$work/prefix
+if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+  echo "FAIL: cmake --install:"; cat "$work/install.log"; fail=1
+fi
+for program in veltor veltor-sim; do
+  [ -x "$prefix/bin/$program" ] || { echo "FAIL: bin/$program is not installed"; fail=1; }
+done
+expect_copy() {  # installed-path source-path
+  if [ ! -f "$prefix/$1" ]; then
+    echo "FAIL: $1 is not installed"; fail=1
+  elif ! cmp -s "$prefix/$1" "$2"; then
+    echo "FAIL: $1 differs from $2"; fail=1
+  fi
+}
+expect_copy share/man/man1/veltor.1 "$source/doc/veltor.1"
+expect_copy share/man/man1/veltor-sim.1 "$source/doc/veltor-sim.1"
+expect_copy share/doc/veltor/README.md "$source/README.md"
+expect_copy share/doc/veltor/LICENSE "$source/LICENSE"
+expect_copy share/doc/veltor/examples/60-veltor-parport.rules "$source/doc/udev/60-veltor-parport.rules"
+if [ -f "$source/FONT-LICENSE" ]; then
+  expect_copy share/doc/veltor/FONT-LICENSE "$source/FONT-LICENSE"
+fi
+out=$("$prefix/bin/veltor" --version 2>&1)
+[ "$out" = "veltor $version" ] || { echo "FAIL: installed veltor --version says '$out', expected 'veltor $version'"; fail=1; }
+
+# ---- the Debian package, made outside the build directory
+[ -f "$build/CPackConfig.cmake" ] || { echo "FAIL: $build/CPackConfig.cmake is missing"; exit 1; }
+if ! cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1; then
+  echo "FAIL: cpack:"; cat "$work/cpack.log"; exit 1
+fi
+arch=$(dpkg --print-architecture)
+deb=$work/package/veltor_${version}_${arch}.deb
+if [ ! -f "$deb" ]; then
+  echo "FAIL: no veltor_${version}_${arch}.deb; cpack made:"; ls "$work/package"; exit 1
+fi
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = veltor ] || { echo "FAIL: Package is '$(field Package)'"; fail=1; }
+[ "$(field Version)" = "$version" ] || { echo "FAIL: Version is '$(field Version)', expected $version"; fail=1; }
+[ "$(field Architecture)" = "$arch" ] || { echo "FAIL: Architecture is '$(field Architecture)'"; fail=1; }
+for name in Maintainer Section Description; do
+  [ -n "$(field $name)" ] || { echo "FAIL: the package has no $name"; fail=1; }
+done
+depends=$(field Depends)
+# Depends as a list of package names, versions and alternatives dropped.
+echo "$depends" | tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/^ +//; s/ +$//' | grep -v '^$' | sort -u >"$work/depends"
+
+# Each library a program loads directly must come from a package in Depends.
+owner() {  # library path -> the package that ships it, as dpkg knows it
+  local path=$1 real found
+  real=$(readlink -f "$path")
+  # With /lib a link to /usr/lib, dpkg may know the file under either name.
+  for candidate in "$path" "$real" "${path#/usr}" "${real#/usr}" "/usr$path" "/usr$real"; do
+    found=$(dpkg -S "$candidate" 2>/dev/null | head -n1 | cut -d: -f1)
+    [ -n "$found" ] && { echo "$found"; return; }
+  done
+}
+for program in veltor veltor-sim; do
+  for library in $(readelf -d "$build/$program" | sed -nE 's/.*\(NEEDED\).*\[(.*)\].*/\1/p'); do
+    path=$(ldd "$build/$program" | awk -v lib="$library" '$1 == lib { print $3 }')
+    [ -n "$path" ] || { echo "FAIL: $program: $library is not found"; fail=1; continue; }
+    package=$(owner "$path")
+    if [ -z "$package" ]; then
+      echo "note: $library ($path) belongs to no package; not checked"
+    elif ! grep -qx "$package" "$work/depends"; then
+      echo "FAIL: $program needs $library from $package, which Depends ($depends) leaves out"; fail=1
+    fi
+  done
+done
+grep -qx 'libsdl2-2.0-0' "$work/depends" || { echo "FAIL: Depends ($depends) does not name libsdl2-2.0-0"; fail=1; }
+
+# ---- unpacked into a scratch root, the programs run from there
+root=$work/root
+dpkg -x "$deb" "$root" || { echo "FAIL: dpkg -x failed"; exit 1; }
+for file in usr/bin/veltor usr/bin/veltor-sim usr/share/man/man1/veltor.1 usr/share/man/man1/veltor-sim.1 \
+  usr/share/doc/veltor/README.md usr/share/doc/veltor/LICENSE usr/share/doc/veltor/examples/60-veltor-parport.rules; do
+  [ -f "$root/$file" ] || { echo "FAIL: the package holds no /$file"; fail=1; }
+done
+out=$("$root/usr/bin/veltor-sim" --help 2>&1)
+status=$?
+[ $status -eq 0 ] || { echo "FAIL: packaged veltor-sim --help: status $status"; fail=1; }
+echo "$out" | head -n1 | grep -q '^usage: veltor-sim ' || { echo "FAIL: packaged veltor-sim --help gave no usage:"; echo "$out"; fail=1; }
+echo "$out" | grep -q -- '--trace FILE' || { echo "FAIL: packaged veltor-sim --help lists no options:"; echo "$out"; fail=1; }
+out=$("$root/usr/bin/veltor" --version 2>&1)
+status=$?
+[ $status -eq 0 ] && [ "$out" = "veltor $version" ] ||
+  { echo "FAIL: packaged veltor --version: status $status, '$out', expected 'veltor $version'"; fail=1; }
+"$root/usr/bin/veltor" --bogus >/dev/null 2>"$work/usage"
+status=$?
+[ $status -eq 2 ] && grep -q '^usage: veltor' "$work/usage" ||
+  { echo "FAIL: packaged veltor --bogus: status $status, expected 2 and a usage line"; cat "$work/usage"; fail=1; }
+
+[ $fail -eq 0 ] && echo "install and package: ok ($(basename "$deb"), Depends: $depends)"
+exit $fail
