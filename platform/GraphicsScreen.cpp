@@ -11,6 +11,9 @@ namespace veltor {
 
 long roundProduct(double a, double factor) {
   double product = a * factor;
+  if (std::isnan(product)) return -farPixel;
+  if (product >= static_cast<double>(farPixel)) return farPixel;
+  if (product <= -static_cast<double>(farPixel)) return -farPixel;
   // The residual of the rounded product is exact; it settles a product that rounded onto a half.
   double residual = std::fma(a, factor, -product);
   double whole = std::nearbyint(product);
@@ -44,6 +47,7 @@ void GraphicsScreen::plot(long column, long row, int colour) {
 }
 
 void GraphicsScreen::setPixel(double x, double y, int colour) {
+  if (std::isnan(x) || std::isnan(y)) return;
   PixelPoint p = world_.toPixel(x, y);
   {
     std::lock_guard guard(framebuffer_.lock);
@@ -53,24 +57,37 @@ void GraphicsScreen::setPixel(double x, double y, int colour) {
 }
 
 void GraphicsScreen::drawLine(double x1, double y1, double x2, double y2, int colour) {
+  if (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2)) return;
   PixelPoint a = world_.toPixel(x1, y1);
   PixelPoint b = world_.toPixel(x2, y2);
-  long dx = std::labs(b.column - a.column), dy = -std::labs(b.row - a.row);
-  long sx = a.column < b.column ? 1 : -1, sy = a.row < b.row ? 1 : -1;
-  long error = dx + dy;
+  // One pixel per step along the longer axis; the other coordinate is the nearest to the true line
+  // (a tie goes to the higher step). The steps are counted from the end with the lower coordinate
+  // on the longer axis, so both directions give the same pixels, and only the steps that fall on
+  // the screen along that axis are visited, so a long line costs no more than a short one.
+  long dColumn = b.column - a.column, dRow = b.row - a.row;
+  const bool columnMajor = std::labs(dColumn) >= std::labs(dRow);
+  long major0 = columnMajor ? a.column : a.row, minor0 = columnMajor ? a.row : a.column;
+  long majorSpan = columnMajor ? dColumn : dRow, minorSpan = columnMajor ? dRow : dColumn;
+  if (majorSpan < 0) {
+    major0 += majorSpan;
+    minor0 += minorSpan;
+    majorSpan = -majorSpan;
+    minorSpan = -minorSpan;
+  }
+  const long majorLimit = (columnMajor ? Framebuffer::width : Framebuffer::height) - 1;
+  const long first = std::max(0L, -major0);
+  const long last = std::min(majorSpan, majorLimit - major0);
+  const long minorStep = minorSpan < 0 ? -1 : 1;
+  const long minorLength = std::labs(minorSpan);
   {
     std::lock_guard guard(framebuffer_.lock);
-    for (;;) {
-      plot(a.column, a.row, colour);
-      if (a.column == b.column && a.row == b.row) break;
-      long twice = 2 * error;
-      if (twice >= dy) {
-        error += dy;
-        a.column += sx;
-      }
-      if (twice <= dx) {
-        error += dx;
-        a.row += sy;
+    for (long i = first; i <= last; ++i) {
+      long minor = minor0;
+      if (majorSpan != 0) minor += minorStep * ((2 * i * minorLength + majorSpan) / (2 * majorSpan));
+      if (columnMajor) {
+        plot(major0 + i, minor, colour);
+      } else {
+        plot(minor, major0 + i, colour);
       }
     }
   }
@@ -93,15 +110,16 @@ void GraphicsScreen::paintCell(int row, int column, unsigned char character) {
 
 void GraphicsScreen::newLine() {
   column_ = 1;
-  if (row_ < textRows) {
+  if (row_ < scrollRows) {
     ++row_;
     return;
   }
-  // Past the last row the whole screen moves up one text row.
+  // Rows 1 to 29 move up one text row, row 29 comes in blank; row 30 stays as it is.
   auto& px = framebuffer_.pixels;
   constexpr size_t rowBytes = static_cast<size_t>(16 * Framebuffer::width);
-  std::memmove(px.data(), px.data() + rowBytes, px.size() - rowBytes);
-  std::fill(px.end() - static_cast<long>(rowBytes), px.end(), 0);
+  std::memmove(px.data(), px.data() + rowBytes, (scrollRows - 1) * rowBytes);
+  std::fill_n(px.data() + (scrollRows - 1) * rowBytes, rowBytes, uint8_t{0});
+  row_ = scrollRows;
 }
 
 void GraphicsScreen::write(std::string_view text, bool endLine) {

@@ -15,36 +15,46 @@ struct PixelPoint {
 
 // The world window's mapping: world (x, y) to pixel column (x - x1) * 639 / (x2 - x1) and pixel
 // row (y2 - y) * 479 / (y2 - y1), the factors in double precision and each product rounded once,
-// to nearest with halves to even.
+// to nearest with halves to even. Until a window is set, world coordinates are pixel coordinates.
 struct WorldWindow {
-  double x1 = 0, y1 = 0, x2 = Framebuffer::width - 1, y2 = Framebuffer::height - 1;
+  double x1 = 0, y1 = Framebuffer::height - 1, x2 = Framebuffer::width - 1, y2 = 0;
 
   PixelPoint toPixel(double x, double y) const;
 };
 
-// Rounds a * factor, taken exactly, to the nearest integer with halves to even.
+// Pixel coordinates further out than this are held at it: far off the screen, and small enough
+// that line arithmetic on them cannot overflow.
+inline constexpr long farPixel = 1L << 29;
+
+// Rounds a * factor, taken exactly, to the nearest integer with halves to even; held within
+// -farPixel to farPixel (a NaN gives -farPixel, off the screen).
 long roundProduct(double a, double factor);
 
 class GraphicsScreen {
  public:
   static constexpr int textRows = 30;
   static constexpr int textColumns = 80;
+  // A line end on this row or below scrolls rows 1 to scrollRows up by one; row 30 never moves.
+  static constexpr int scrollRows = 29;
 
   // Clears to colour 0; cursor to row 1, column 1.
   void clear();
   void setWorldWindow(double x1, double y1, double x2, double y2);
-  // Solid, both ends included; pixels off the screen are skipped.
+  // Solid, both ends included, the same pixels in either direction; pixels off the screen are
+  // skipped.
   void drawLine(double x1, double y1, double x2, double y2, int colour);
   void setPixel(double x, double y, int colour);
 
   void setCursor(int row, int column);
   void setTextColour(int colour) { textColour_ = colour; }
   // Text at the cursor: each character paints its whole cell; `endLine` moves to column 1 of the
-  // next row (scrolling the screen one text row up past row 30).
+  // next row. A line end on row 29 or 30 scrolls rows 1 to 29 up one text row instead, and the
+  // cursor goes to column 1 of row 29. Past column 80 the text goes on in the next row alike.
   void write(std::string_view text, bool endLine);
 
   int cursorRow() const { return row_; }
   int cursorColumn() const { return column_; }
+  int textColour() const { return textColour_; }
   Framebuffer& framebuffer() { return framebuffer_; }
   const WorldWindow& world() const { return world_; }
 
