@@ -6,7 +6,9 @@
 # Usage: install_package.sh BUILD_DIR SOURCE_DIR
 set -u
 build=$(cd "$1" && pwd)
+# SOURCE_DIR is the tests folder under CTest, the repository root when run by hand.
 source=$(cd "$2" && pwd)
+[ -f "$source/doc/veltor.1" ] || source=$(cd "$2/.." && pwd)
 for program in veltor veltor-sim; do
   [ -x "$build/$program" ] || { echo "skip: $build/$program is not built"; exit 77; }
 done

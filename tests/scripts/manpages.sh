@@ -5,7 +5,9 @@
 # Usage: manpages.sh BUILD_DIR SOURCE_DIR
 set -u
 build=$1
-source=$2
+# SOURCE_DIR is the tests folder under CTest, the repository root when run by hand.
+source=$(cd "$2" && pwd)
+[ -f "$source/doc/veltor.1" ] || source=$(cd "$2/.." && pwd)
 command -v groff >/dev/null || { echo "skip: groff is not installed"; exit 77; }
 command -v man >/dev/null || { echo "skip: man is not installed"; exit 77; }
 work=$(mktemp -d)
