@@ -90,13 +90,16 @@ void Window::show(Framebuffer& screen) {
 void Window::close() {
   if (!thread_.joinable()) return;
   {
+    // Under the lock, so that SDL is not being shut down while the wake-up event goes in.
     std::lock_guard guard(lock_);
     stop_.store(true);
+    if (!sdlClosing_) {
+      SDL_Event wakeUp{};
+      wakeUp.type = SDL_USEREVENT;
+      SDL_PushEvent(&wakeUp);
+    }
     changed_.notify_all();
   }
-  SDL_Event wakeUp{};
-  wakeUp.type = SDL_USEREVENT;
-  SDL_PushEvent(&wakeUp);
   thread_.join();
 }
 
@@ -139,6 +142,10 @@ void Window::run(std::string& failure) {
   if (display.texture) SDL_DestroyTexture(display.texture);
   if (display.renderer) SDL_DestroyRenderer(display.renderer);
   if (display.window) SDL_DestroyWindow(display.window);
+  {
+    std::lock_guard guard(lock_);
+    sdlClosing_ = true;
+  }
   SDL_Quit();
 }
 

@@ -45,6 +45,7 @@ class Window {
   std::condition_variable changed_;
   Framebuffer* screen_ = nullptr;  // under lock_
   bool started_ = false;           // under lock_: the init result is known
+  bool sdlClosing_ = false;        // under lock_: SDL takes no more events
   std::atomic<bool> stop_{false};
   bool waitable_ = false;          // the video driver can sleep in SDL_WaitEventTimeout
 };

@@ -30,21 +30,38 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; [ -s "$work/err" ] && cat "$work/err"; exit 1; }
 
 unset SDL_VIDEODRIVER
-mkfifo "$work/input"
-VELTOR_SCREEN_DUMP="$work/framebuffer.png" "$sim" <"$work/input" >"$work/out" 2>"$work/err" &
-pid=$!
-exec 3>"$work/input"
-# LPT1, one set an hour (so the picture holds still), one channel, no file, start.
-printf '1\n3600\n1\nN\nY\n' >&3
+# Starts veltor-sim on a fifo and answers the dialogue: LPT1, one set an hour (so the picture
+# holds still), one channel, no file, start. Sets pid and window.
+start_sim() {
+  rm -f "$work/input"
+  mkfifo "$work/input"
+  VELTOR_SCREEN_DUMP="$work/framebuffer.png" "$sim" <"$work/input" >"$work/out" 2>"$work/err" &
+  pid=$!
+  exec 3>"$work/input"
+  printf '1\n3600\n1\nN\nY\n' >&3
+  window=
+  for _ in $(seq 100); do
+    window=$(xdotool search --name '^VELTOR data logger$' 2>/dev/null | head -1)
+    [ -n "$window" ] && return
+    kill -0 "$pid" 2>/dev/null || fail "veltor-sim ended before its window opened"
+    sleep 0.1
+  done
+  fail "no window titled \"VELTOR data logger\" appeared"
+}
+# Waits for veltor-sim to end; sets status.
+wait_sim() {
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "$1 did not end the run"
+  wait "$pid"
+  status=$?
+  pid=
+  exec 3>&-
+}
 
-window=
-for _ in $(seq 100); do
-  window=$(xdotool search --name '^VELTOR data logger$' 2>/dev/null | head -1)
-  [ -n "$window" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "veltor-sim ended before its window opened"
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no window titled \"VELTOR data logger\" appeared"
+start_sim
 xwininfo -id "$window" >"$work/info"
 x=$(awk '/Absolute upper-left X/ {print $NF}' "$work/info")
 y=$(awk '/Absolute upper-left Y/ {print $NF}' "$work/info")
@@ -60,19 +77,12 @@ import -window root -crop "${width}x${height}+${x}+${y}" +repage "$work/shot.png
 xdotool mousemove $((x + 20)) $((y + 20))
 xdotool windowfocus "$window" 2>/dev/null
 xdotool key F1
-for _ in $(seq 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "F1 did not end the run"
-wait "$pid"
-status=$?
-pid=
-exec 3>&-
+wait_sim F1
 [ $status -eq 0 ] || fail "exit status $status after F1, expected 0"
 [ -s "$work/framebuffer.png" ] || fail "veltor-sim wrote no framebuffer dump"
 
 convert "$work/framebuffer.png" -scale 200% "$work/expected.png"
+[ -n "${VELTOR_KEEP_SHOT:-}" ] && cp "$work/shot.png" "$VELTOR_KEEP_SHOT"
 differing=$(compare -metric AE "$work/shot.png" "$work/expected.png" null: 2>&1)
 if [ "$differing" != "0" ]; then
   keep=${TMPDIR:-/tmp}/veltor-window-test
@@ -87,4 +97,41 @@ colours=$(convert "$work/shot.png" -unique-colors -depth 8 txt:- | grep -o '#[0-
 for colour in $colours; do
   case "$palette" in *" $colour "*) ;; *) fail "colour $colour in the window is not a palette colour" ;; esac
 done
+for colour in 000000 0000AA 5555FF; do  # background, frame, fixed text
+  case " $(echo $colours) " in *" $colour "*) ;; *) fail "the chart shows no $colour" ;; esac
+done
+
+# Closing the window (the window manager's delete request) ends the run like F1.
+start_sim
+sleep 1
+python3 - "$window" <<'PYTHON' || fail "could not ask the window to close"
+import ctypes, sys
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("message", ClientMessage), ("pad", ctypes.c_long * 24)]
+display = x11.XOpenDisplay(None)
+if not display:
+    sys.exit(1)
+event = Event()
+event.message.type = 33  # ClientMessage
+event.message.window = int(sys.argv[1])
+event.message.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+event.message.format = 32
+event.message.l[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+event.message.l[1] = 0  # CurrentTime
+x11.XSendEvent(display, int(sys.argv[1]), 0, 0, ctypes.byref(event))
+x11.XFlush(display)
+PYTHON
+wait_sim "closing the window"
+[ $status -eq 0 ] || fail "exit status $status after the window was closed, expected 0"
+
 echo "window under Xvfb: ok ($(echo $colours | wc -w) colours, scale 2)"
