@@ -75,6 +75,8 @@ Terminal::Terminal(int inputFd, int outputFd, const WakePipe& wake) : in_(inputF
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (size_t i = 0; i < std::size(handledSignals); ++i) sigaction(handledSignals[i], &action, &foundActions_[i]);
+  // From the start, so that keys typed ahead of the first question are not echoed twice.
+  enterRawMode();
 }
 
 Terminal::~Terminal() { restore(); }
