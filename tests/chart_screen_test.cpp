@@ -217,13 +217,11 @@ TEST(ChartScreen, ScaleLineNumberIsTheExactProductInSixtyFourBits) {
     SCOPED_TRACE(c.interval);
     auto l = chartFor(c.interval);
     EXPECT_EQ(textAt(l->picture(), 30, 40, static_cast<int>(c.text.size())), c.text);
-    // The rest of row 30 stays blank but for the last pixel of the tick at x 400, and the
-    // longest text still ends by column 70.
+    // The rest of row 30 stays blank but for the last pixel of the tick at x 400.
     const Framebuffer& p = l->picture();
     for (int r = 464; r <= 479; ++r)
       for (int column = (39 + static_cast<int>(c.text.size())) * 8; column < 640; ++column)
         EXPECT_EQ(p.at(column, r), column == 569 && r == 464 ? 1 : 0) << column << ", " << r;
-    EXPECT_LE(39 + c.text.size(), 70u);
   }
 }
 

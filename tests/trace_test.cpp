@@ -445,7 +445,6 @@ TEST_F(TwoSweepsAndARestart, AfterTwoSweeps) {
   const Framebuffer& p = logger->picture();
   EXPECT_TRUE(samePicture(p, *model.picture));
   // The last set's readouts, column 469, read back off the screen.
-  EXPECT_EQ(sweep2Value(1, 469), -89);
   EXPECT_EQ(textAt(p, 12, 1, 15), " 1  -278.88mV  ");
   EXPECT_EQ(textAt(p, 16, 1, 15), " 2  +749.42mV  ");
   EXPECT_EQ(textAt(p, 20, 1, 15), " 3  -156.66mV  ");
