@@ -96,7 +96,8 @@ void VcdTrace::record(std::chrono::nanoseconds at, uint8_t data, uint8_t status)
 }
 
 void VcdTrace::writeOut(const std::string& text) {
-  if (!file_ || text.empty()) return;
+  // After a failed write the rest would not join up with what is in the file: drop it.
+  if (!file_ || text.empty() || !error_.empty()) return;
   if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() && error_.empty())
     error_ = path_ + ": " + std::strerror(errno);
 }

@@ -431,5 +431,13 @@ TEST(VcdTrace, SaysWhyItCannotBeCreated) {
   }
 }
 
+TEST(VcdTrace, ReportsAFailedWrite) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  VcdTrace trace("/dev/full");
+  trace.record(0ns, 0x13, 0x30);
+  EXPECT_FALSE(trace.close());
+  EXPECT_EQ(trace.error(), "/dev/full: No space left on device");
+}
+
 }  // namespace
 }  // namespace veltor
