@@ -80,5 +80,50 @@ status=${PIPESTATUS[1]}
 status=${PIPESTATUS[1]}
 [ $status -eq 0 ] || { echo "FAIL: F1 in the same write as the last answer: exit status $status, expected 0"; fail=1; }
 
+# Signals, with the answers on a fifo that stays open. start_on_fifo ANSWERS starts the program
+# and gives the answers; the program waits for the next one.
+start_on_fifo() {
+  rm -f "$work/input"
+  mkfifo "$work/input"
+  timeout 30 "$sim" <"$work/input" >"$work/out" 2>"$work/err" &
+  pid=$!
+  exec 3>"$work/input"
+  printf "$1" >&3
+  sleep 0.5
+}
+finish() {  # name expected-status
+  wait $pid
+  local status=$?
+  exec 3>&-
+  [ $status -eq $2 ] || { echo "FAIL: $1: exit status $status, expected $2"; cat "$work/err"; fail=1; }
+}
+
+# SIGINT while an answer is entered: the Break path, which waits for one more key.
+start_on_fifo '1\n'
+printf 'ab' >&3
+sleep 0.3
+kill -INT $pid
+sleep 0.3
+grep -q '? ab\*Break\*$' "$work/out" && tail -c 33 "$work/out" | grep -qx "Press any key to return to system" ||
+  { echo "FAIL: SIGINT: no Break text after the typed characters"; cat -A "$work/out" | tail -3; fail=1; }
+kill -0 $pid 2>/dev/null || { echo "FAIL: SIGINT: the program ended before a key"; fail=1; }
+printf 'x' >&3
+finish "SIGINT at a question" 130
+
+# SIGTERM and SIGHUP while an answer is awaited end the run as F1 does.
+for signal in TERM HUP; do
+  start_on_fifo '1\n5\n'
+  kill -$signal $pid
+  finish "SIG$signal at a question" 0
+done
+
+# After the dialogue SIGINT does nothing, and SIGTERM ends the run.
+start_on_fifo '1\n1\n1\nN\nY\n'
+kill -INT $pid
+sleep 0.3
+kill -0 $pid 2>/dev/null || { echo "FAIL: SIGINT during the chart ended the program"; fail=1; }
+kill -TERM $pid
+finish "SIGTERM during the chart" 0
+
 [ $fail -eq 0 ] && echo "pipe dialogue: ok"
 exit $fail

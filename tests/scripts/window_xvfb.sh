@@ -30,6 +30,9 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; [ -s "$work/err" ] && cat "$work/err"; exit 1; }
 
 unset SDL_VIDEODRIVER
+# The X server's OpenGL driver, loaded by SDL's renderer and unloaded at SDL_Quit, leaves blocks
+# that a sanitizer build reports from an unknown module; the pipe tests check our own leaks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 # Starts veltor-sim on a fifo and answers the dialogue: LPT1, one set an hour (so the picture
 # holds still), one channel, no file, start. Sets pid and window.
 start_sim() {
