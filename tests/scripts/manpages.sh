@@ -1,6 +1,6 @@
 #!/bin/bash
 # The manual pages format without a single groff warning and render through man, and they keep
-# up with the programs: veltor-sim(1) documents exactly the options that veltor-sim --help lists,
+# up with the programs: they carry the programs' version, veltor-sim(1) documents exactly the options that veltor-sim --help lists,
 # and veltor(1) lists every exit status the programs use.
 # Usage: manpages.sh BUILD_DIR SOURCE_DIR
 set -u
@@ -30,6 +30,13 @@ for page in veltor.1 veltor-sim.1; do
   for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" "SEE ALSO"; do
     grep -q "^$section\$" "$work/rendered" || { echo "FAIL: $page: no section $section"; fail=1; }
   done
+done
+
+# The version in each page's header is the programs' version.
+version=$(sed -nE 's/^project\(veltor VERSION ([0-9.]+).*/\1/p' "$source/CMakeLists.txt")
+for page in veltor.1 veltor-sim.1; do
+  grep -q "^\.TH .* \"veltor $version\" " "$source/doc/$page" ||
+    { echo "FAIL: $page: the .TH line does not name veltor $version"; fail=1; }
 done
 
 # Options: the page's option list (the .TP items of OPTIONS) against the program's own help.
