@@ -1,7 +1,7 @@
 #!/bin/bash
 # The manual pages format without a single groff warning and render through man, and they keep
-# up with the programs: they carry the programs' version, veltor-sim(1) documents exactly the options that veltor-sim --help lists,
-# and veltor(1) lists every exit status the programs use.
+# up with the programs: they carry the programs' version, veltor-sim(1) documents exactly the
+# options that veltor-sim --help lists, and veltor(1) lists every exit status the programs use.
 # Usage: manpages.sh BUILD_DIR SOURCE_DIR
 set -u
 build=$1
