@@ -11,7 +11,7 @@ sim=$build/veltor-sim
 if [ -z "${VELTOR_WINDOW_TEST_ANY_CHART:-}" ] && grep -qs "Placeholder until this routine lands" "$source_dir/../chart/"*.cpp; then
   echo "skip: the chart is still a placeholder"; exit 77
 fi
-for tool in xvfb-run xdotool xwininfo import compare convert; do
+for tool in xvfb-run xdotool import compare convert python3; do
   command -v $tool >/dev/null || { echo "skip: $tool is missing"; exit 77; }
 done
 
@@ -65,11 +65,11 @@ wait_sim() {
 }
 
 start_sim
-xwininfo -id "$window" >"$work/info"
-x=$(awk '/Absolute upper-left X/ {print $NF}' "$work/info")
-y=$(awk '/Absolute upper-left Y/ {print $NF}' "$work/info")
-width=$(awk '/Width:/ {print $NF}' "$work/info")
-height=$(awk '/Height:/ {print $NF}' "$work/info")
+xdotool getwindowgeometry --shell "$window" >"$work/geometry" || fail "no geometry of the window"
+x=$(sed -n 's/^X=//p' "$work/geometry")
+y=$(sed -n 's/^Y=//p' "$work/geometry")
+width=$(sed -n 's/^WIDTH=//p' "$work/geometry")
+height=$(sed -n 's/^HEIGHT=//p' "$work/geometry")
 [ "$width" -eq 1280 ] && [ "$height" -eq 960 ] ||
   fail "the window is ${width}x${height}, expected 1280x960 (scale 2 on a 1280x1024 screen)"
 
