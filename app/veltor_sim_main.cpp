@@ -1,4 +1,5 @@
 // veltor-sim: the logger wired to the simulated board; the options set up the board only.
+#include <cstdlib>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -45,7 +46,9 @@ int main(int argc, char** argv) {
 
   int status = exitStatus::ok;
   try {
-    auto host = makeRealHost(board);
+    // A screenshot of the chart for comparisons: the last frame shown, written when the window closes.
+    const char* screenDump = std::getenv("VELTOR_SCREEN_DUMP");
+    auto host = makeRealHost(board, screenDump != nullptr ? screenDump : "");
     status = runProgram(*host);
   } catch (const FatalError& e) {
     say(stderr, std::string("veltor-sim: ") + e.what() + "\n");

@@ -31,7 +31,8 @@ void writeAll(int fd, std::string_view text) {
 class RealHost : public Host {
  public:
   // The window comes first: without a display the program stops before the terminal is touched.
-  explicit RealHost(PortAccess& port) : port_(port), window_(wake_), terminal_(STDIN_FILENO, STDOUT_FILENO, wake_) {}
+  RealHost(PortAccess& port, std::string screenDump)
+      : port_(port), window_(wake_, std::move(screenDump)), terminal_(STDIN_FILENO, STDOUT_FILENO, wake_) {}
   ~RealHost() override { RealHost::shutdown(); }
 
   void connectKeys(KeyEvents& keys) override {
@@ -66,6 +67,8 @@ class RealHost : public Host {
 
 }  // namespace
 
-std::unique_ptr<Host> makeRealHost(PortAccess& port) { return std::make_unique<RealHost>(port); }
+std::unique_ptr<Host> makeRealHost(PortAccess& port, std::string screenDump) {
+  return std::make_unique<RealHost>(port, std::move(screenDump));
+}
 
 }  // namespace veltor

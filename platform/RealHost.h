@@ -2,12 +2,15 @@
 // The host of a real run: the terminal the program starts in, an SDL window for the graphics
 // screen, the local clock, ordinary files, and the port it is given (hardware or simulated).
 #include <memory>
+#include <string>
 
 #include "platform/Host.h"
 
 namespace veltor {
 
 // Fails with a message on stderr and exit status 2 (FatalError) when there is no display.
-std::unique_ptr<Host> makeRealHost(PortAccess& port);
+// `screenDump`, when not empty, is a file that receives the last frame shown as a PNG when the
+// window closes (the simulator offers it, for comparing screenshots).
+std::unique_ptr<Host> makeRealHost(PortAccess& port, std::string screenDump = {});
 
 }  // namespace veltor

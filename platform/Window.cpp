@@ -22,10 +22,6 @@ constexpr const char* windowTitle = "VELTOR data logger";
 constexpr int frameMilliseconds = 16;      // at most 60 presents a second
 constexpr int quietMilliseconds = 128;     // the longest sleep while nothing changes
 
-// Test hook: the last frame shown is written here as a PNG when the window closes, so a test
-// can compare a screenshot of the window with it.
-constexpr const char* dumpVariable = "VELTOR_SCREEN_DUMP";
-
 void writePng(const char* path, const std::vector<uint8_t>& indexes) {
   FILE* file = std::fopen(path, "wb");
   if (file == nullptr) return;
@@ -66,7 +62,7 @@ struct Window::Display {
   bool everShown = false;
 };
 
-Window::Window(const WakePipe& wake) : wake_(wake) {
+Window::Window(const WakePipe& wake, std::string screenDump) : wake_(wake), screenDump_(std::move(screenDump)) {
   std::string failure;
   thread_ = std::thread([this, &failure] { run(failure); });
   {
@@ -138,7 +134,7 @@ void Window::run(std::string& failure) {
 
   Display display;
   if (waitForShow()) presentLoop(display);
-  if (const char* dump = std::getenv(dumpVariable); dump != nullptr && display.everShown) writePng(dump, display.shown);
+  if (!screenDump_.empty() && display.everShown) writePng(screenDump_.c_str(), display.shown);
   if (display.texture) SDL_DestroyTexture(display.texture);
   if (display.renderer) SDL_DestroyRenderer(display.renderer);
   if (display.window) SDL_DestroyWindow(display.window);

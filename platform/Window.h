@@ -20,7 +20,8 @@ class Window {
  public:
   // Starts SDL's video on the display thread; throws FatalError (status 2) when there is no
   // display. `wake` is notified after every key press and terminate request.
-  explicit Window(const WakePipe& wake);
+  // `screenDump`, when not empty, is where the last frame shown is written as a PNG on close.
+  Window(const WakePipe& wake, std::string screenDump);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -39,6 +40,7 @@ class Window {
   bool waitForShow();
 
   const WakePipe& wake_;
+  const std::string screenDump_;
   std::atomic<KeyEvents*> keys_{nullptr};
   std::thread thread_;
   std::mutex lock_;
