@@ -10,10 +10,13 @@
 #include "platform/KeyEvents.h"
 #include "platform/SimulatedBoard.h"
 #include "platform/Unwind.h"
+#include "support/LinkFixture.h"
 #include "support/RecordingPort.h"
 
 namespace veltor {
 namespace {
+
+using testing::Link;
 
 using testing::RecordingPort;
 using namespace std::chrono_literals;
@@ -27,16 +30,6 @@ void scriptConversion(RecordingPort& port, uint8_t b0, uint8_t b1, uint8_t b2, i
   for (uint8_t byte : {b0, b1, b2})
     for (int bit = 7; bit >= 0; --bit) port.reads.push_back(((byte >> bit) & 1) ? 0x18 : 0x10);
 }
-
-struct Link {
-  RecordingPort port;
-  KeyEvents keys;
-  BoardLink link{port, keys};
-  Link() {
-    link.writeLatch(line::idle);
-    port.log.clear();
-  }
-};
 
 TEST(Convert, CombinesTheThreeReadOutBytes) {
   struct Case {

@@ -8,10 +8,13 @@
 #include "board/BoardLink.h"
 #include "platform/KeyEvents.h"
 #include "platform/SimulatedBoard.h"
+#include "support/LinkFixture.h"
 #include "support/RecordingPort.h"
 
 namespace veltor {
 namespace {
+
+using testing::Link;
 
 using testing::PortAccessRecord;
 using testing::RecordingPort;
@@ -46,16 +49,6 @@ std::vector<uint8_t> expectedWrites(int byte) {
     if (r.kind == Kind::write) writes.push_back(r.value);
   return writes;
 }
-
-struct Link {
-  RecordingPort port;
-  KeyEvents keys;
-  BoardLink link{port, keys};
-  Link() {
-    link.writeLatch(line::idle);
-    port.log.clear();
-  }
-};
 
 TEST(TransferByte, MakesTwentySixWritesAndEightReadsInOrder) {
   for (int byte : {0xC0, 0x01, 0x44, 0x00, 0xFF, 0xA5}) {

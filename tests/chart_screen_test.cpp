@@ -24,6 +24,8 @@
 namespace veltor {
 namespace {
 
+using testing::samePicture;
+
 using testing::matchesGolden;
 using testing::textAt;
 using testing::textHolds;
@@ -87,17 +89,6 @@ std::unique_ptr<Framebuffer> chartAsTabled(int64_t interval) {
   paintText(*p, 3, 15, "+600mV", 9);
   paintText(*p, 28, 15, "-600mV", 9);
   return p;
-}
-
-::testing::AssertionResult samePicture(const Framebuffer& drawn, const Framebuffer& wanted) {
-  size_t differing = 0;
-  ::testing::Message first;
-  for (int r = 0; r < Framebuffer::height; ++r)
-    for (int c = 0; c < Framebuffer::width; ++c)
-      if (drawn.at(c, r) != wanted.at(c, r) && differing++ < 10)
-        first << "\n  (" << c << ", " << r << "): drawn " << int{drawn.at(c, r)} << ", wanted " << int{wanted.at(c, r)};
-  if (differing == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << differing << " pixels differ" << first;
 }
 
 class ChartPicture : public ::testing::TestWithParam<int32_t> {};

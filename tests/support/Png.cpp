@@ -159,4 +159,15 @@ std::string goldenPath(const std::string& name) { return std::string(VELTOR_TEST
                                        << "\nthe picture drawn is in " << actual;
 }
 
+::testing::AssertionResult samePicture(const Framebuffer& drawn, const Framebuffer& wanted) {
+  size_t differing = 0;
+  ::testing::Message first;
+  for (int r = 0; r < Framebuffer::height; ++r)
+    for (int c = 0; c < Framebuffer::width; ++c)
+      if (drawn.at(c, r) != wanted.at(c, r) && differing++ < 10)
+        first << "\n  (" << c << ", " << r << "): drawn " << int{drawn.at(c, r)} << ", wanted " << int{wanted.at(c, r)};
+  if (differing == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << differing << " pixels differ" << first;
+}
+
 }  // namespace veltor::testing
