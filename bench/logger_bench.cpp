@@ -1,0 +1,110 @@
+// The logger's own costs, each against the cheapest stand-in for the world around it: a port
+// that does nothing, a key queue with nothing in it, a board that converts at once.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/Run.h"
+#include "app/RunControl.h"
+#include "platform/KeyEvents.h"
+#include "platform/PosixFile.h"
+#include "platform/SimulatedBoard.h"
+#include "platform/Unwind.h"
+#include "support/ScriptedHost.h"
+
+namespace {
+
+using namespace veltor;
+
+// Takes every write, answers every read with conversion complete; nothing else.
+class IdlePort : public PortAccess {
+ public:
+  void portWrite(int32_t, uint8_t byte) override { benchmark::DoNotOptimize(byte); }
+  uint8_t portRead(int32_t) override { return line::complete; }
+};
+
+// One transfer is a select write, eight rounds of a read and three writes, and a deselect write.
+constexpr int accessesPerTransfer = 1 + 8 * 4 + 1;
+
+void portAccessInTransfer(benchmark::State& state) {
+  IdlePort port;
+  KeyEvents keys;
+  BoardLink board(port, keys);
+  board.writeLatch(line::idle);
+  CommandWord word{1, 0, 1, 0, 1, 0, 1, 0};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(board.transferByte(word));
+  }
+  state.counters["ns_per_access"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * accessesPerTransfer * 1e-9,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(portAccessInTransfer);
+
+void serviceKeyEventsIdle(benchmark::State& state) {
+  KeyEvents keys;
+  keys.armFunctionKey(FunctionKey::F1, [] {});
+  for (auto _ : state) {
+    keys.serviceKeyEvents();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(serviceKeyEventsIdle);
+
+// The scripted host with its data file on disk.
+class BenchHost : public testing::ScriptedHost {
+ public:
+  using ScriptedHost::ScriptedHost;
+  std::unique_ptr<FileSink> createFile(const std::string& name) override { return createPosixFile(name); }
+};
+
+// Whole sets, `sets` of them in one run from the chart start: a negative interval, so no set
+// waits for the clock, four channels on the simulated board converting at once, the chart drawn
+// into the screen buffer and, if `logging`, every record written to a file in /tmp.
+void runSets(benchmark::State& state, bool logging) {
+  const int64_t sets = state.range(0);
+  SimulatedBoardSettings settings;
+  settings.conversionTime = std::chrono::nanoseconds(0);
+  SimulatedBoard board(settings);
+  const std::string path = "/tmp/veltor-bench-" + std::to_string(::getpid()) + ".dat";
+  int64_t total = 0;
+  for (auto _ : state) {
+    BenchHost host(board);
+    Run run(host);
+    run.settings.intervalSeconds = -1;
+    run.settings.channelCount = 4;
+    run.settings.logging = logging;
+    run.settings.fileName = path;
+    // With a negative interval every set reads the clock once: the reading after the last set
+    // presses F1.
+    int64_t readings = 0;
+    host.clockSource = [&] {
+      if (++readings == sets + 1) run.services.keys().press(FunctionKey::F1);
+      return 43200.0f;
+    };
+    if (logging) {
+      run.services.armErrorTrap([&run] { reportDiskError(run); });
+      run.services.createTextFile(path);
+    }
+    run.board.writeLatch(line::idle);
+    const int status = runLogger(run, [&run] {
+      run.services.armFunctionKey(FunctionKey::F1, [&run] { terminateRun(run); });
+      startChart(run);
+    });
+    if (status != exitStatus::ok) state.SkipWithError("the run did not end by F1");
+    total += readings - 1;
+  }
+  std::remove(path.c_str());
+  state.SetItemsProcessed(total);
+  state.counters["us_per_set"] =
+      benchmark::Counter(static_cast<double>(total) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void fourChannelSetLogged(benchmark::State& state) { runSets(state, true); }
+void fourChannelSetNoLogging(benchmark::State& state) { runSets(state, false); }
+BENCHMARK(fourChannelSetLogged)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(fourChannelSetNoLogging)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
