@@ -43,6 +43,8 @@ int32_t BoardLink::convert() {
   transferByte(word);
   word[cell::start] = 0;
   waitForCompletion();
+  // The wait is one step: a press made during it is acted on here, before the read-out.
+  events_.serviceKeyEvents();
   word[cell::readOutLow] = 0;
   word[cell::readOutHigh] = 1;
   int32_t low = transferByte(word);

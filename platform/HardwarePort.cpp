@@ -39,6 +39,7 @@ void HardwarePort::open(int32_t address) {
   const PpdevChoice choice = choosePpdevDevice(kernelPorts(paths_.proc), address, paths_.dev);
   std::string failure = choice.failure;
   int32_t base = choice.requestedBase;
+  bool refusedByPpdev = false;
   if (choice.port) {
     base = choice.port->base;
     try {
@@ -47,9 +48,12 @@ void HardwarePort::open(int32_t address) {
       return;
     } catch (const PpdevError& e) {
       failure = e.message;
+      refusedByPpdev = !e.noDevice;
     }
   }
-  if (paths_.directIo && listedParallelPort(paths_.proc, base)) {
+  // Direct I/O stands in only where ppdev is missing: a port that ppdev refused to claim is held
+  // by another driver, and driving it behind that driver's back is what the claim prevents.
+  if (paths_.directIo && !refusedByPpdev && listedParallelPort(paths_.proc, base)) {
     try {
       backend_ = std::make_unique<DirectPort>(base);
       shift_ = base - choice.requestedBase;

@@ -99,6 +99,10 @@ PpdevChoice choosePpdevDevice(const std::vector<KernelPort>& ports, int32_t addr
 }
 
 std::string ppdevFailure(const std::string& device, const std::string& operation, int error) {
+  // A claim is refused with ENXIO when another driver (the printer driver, as a rule) holds the port.
+  if (operation == "PPCLAIM" && (error == ENXIO || error == EBUSY)) {
+    return device + ": the port is in use; unload the printer driver (sudo modprobe -r lp) or end the program that holds " + device;
+  }
   switch (error) {
     case ENOENT:
       return device + ": no such device; load the module ppdev (sudo modprobe ppdev)";
@@ -120,7 +124,10 @@ std::string ppdevFailure(const std::string& device, const std::string& operation
 
 PpdevPort::PpdevPort(const std::string& device, int32_t base) : device_(device), base_(base) {
   fd_ = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd_ < 0) throw PpdevError{ppdevFailure(device, "open", errno)};
+  if (fd_ < 0) {
+    const int error = errno;
+    throw PpdevError{ppdevFailure(device, "open", error), error == ENOENT || error == ENXIO || error == ENODEV};
+  }
   // Exclusive first: no other driver may share the port between two of our writes.
   auto step = [&](unsigned long request, void* argument, const char* name) {
     if (::ioctl(fd_, request, argument) == 0) return;

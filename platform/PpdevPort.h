@@ -73,6 +73,7 @@ class PpdevPort : public PortAccess {
 
 struct PpdevError {
   std::string message;
+  bool noDevice = false;  // ppdev itself is not there (no node, no module): another path may serve
 };
 
 // The hardware port of makeHardwarePort, with the kernel's views at `paths`.

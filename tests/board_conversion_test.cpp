@@ -94,8 +94,30 @@ TEST(Convert, WaitsForTheCompleteLineWithoutEventPoints) {
     EXPECT_EQ(t.link.convert(), 258);
     // A line already complete at the first read ends the wait there: 32 samples and 1 read.
     EXPECT_EQ(t.port.readCount(), 33u + static_cast<size_t>(busy));
-    EXPECT_EQ(t.keys.eventPoints() - before, 104u + 32u);
+    // One event point per port access, none inside the wait and one when it ends.
+    EXPECT_EQ(t.keys.eventPoints() - before, 104u + 32u + 1u);
   }
+}
+
+TEST(Convert, PressDuringTheWaitIsActedOnWhenTheWaitEnds) {
+  Link t;
+  bool entered = false;
+  t.keys.armFunctionKey(FunctionKey::F1, [&entered] { entered = true; });
+  for (int i = 0; i < 8; ++i) t.port.reads.push_back(0x00);  // the start transfer's samples
+  int waitReads = 0;
+  t.port.readSource = [&] {
+    if (++waitReads == 1) t.keys.press(FunctionKey::F1);
+    return static_cast<uint8_t>(waitReads >= 3 ? 0x10 : 0x00);
+  };
+  try {
+    t.link.convert();
+  } catch (EnterHandler& e) {
+    e.handler();
+  }
+  EXPECT_TRUE(entered);
+  // Nothing reaches the board between the read that ends the wait and the handler.
+  ASSERT_EQ(t.port.log.size(), 26u + 8u + 3u);
+  EXPECT_EQ(t.port.log.back().kind, testing::PortAccessRecord::Kind::read);
 }
 
 TEST(Convert, GivesUpWhenTheCompleteLineNeverRises) {

@@ -140,6 +140,9 @@ TEST(PpdevDevice, NamesTheDeviceTheCauseAndTheFix) {
       {"PPCLAIM", EBUSY,
        "/dev/parport0: the port is in use; unload the printer driver (sudo modprobe -r lp) or end the program that "
        "holds /dev/parport0"},
+      {"PPCLAIM", ENXIO,
+       "/dev/parport0: the port is in use; unload the printer driver (sudo modprobe -r lp) or end the program that "
+       "holds /dev/parport0"},
       {"PPEXCL", ENOTTY,
        "/dev/parport0: PPEXCL failed (Inappropriate ioctl for device): /dev/parport0 is not a parallel port device"},
       {"PPWDATA", EIO, "/dev/parport0: PPWDATA failed: Input/output error"},

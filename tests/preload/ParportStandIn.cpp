@@ -135,7 +135,8 @@ int deviceControl(unsigned long request, void* argument) {
       return 0;
     case PPCLAIM:
       if (device.claimed) return failWith(EINVAL);
-      if (configuredError() == EBUSY) return failWith(EBUSY);
+      // As the kernel does when another driver holds the port and the claim is exclusive.
+      if (configuredError() == EBUSY) return failWith(ENXIO);
       device.claimed = true;
       device.exclusiveBeforeClaim = device.exclusive;
       return 0;
