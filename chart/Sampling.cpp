@@ -39,7 +39,8 @@ void waitDaysForSet(Run& run, int32_t reference, int64_t interval) {
   for (;;) {
     c.clockReading = readClock(s);
     s.serviceKeyEvents();
-    if (c.clockReading < previous) ++midnights;
+    // Only a fall of more than half a day is midnight; a clock set back an hour is not.
+    if (previous - c.clockReading > secondsPerDay / 2) ++midnights;
     previous = c.clockReading;
     if (c.clockReading + midnights * secondsPerDay >= due) return;
     s.serviceKeyEvents();

@@ -170,6 +170,15 @@ TEST(Sampling, IntervalOfMoreThanADayCountsMidnights) {
   EXPECT_EQ(s.r.sets[1].elapsedText, "48:00:10");
 }
 
+TEST(Sampling, ClockSetBackAnHourIsNoMidnightForADayLongInterval) {
+  Schedule s(86400 + 10);
+  s.readings = {50000, 60000, 56400, 70000, 86399, 0, 49000, 50009, 50010, 50020};
+  s.r.pressF1AfterSets(2);
+  EXPECT_EQ(s.r.start(), 0);
+  ASSERT_EQ(s.r.sets.size(), 2u);
+  EXPECT_EQ(s.r.sets[1].clock, 50010);
+}
+
 TEST(Sampling, SweepStartsAgainAtColumnOneAfter469) {
   Schedule s(-1);
   s.ramp(0, 10, 1);
