@@ -107,6 +107,11 @@ int runLogger(Run& run, std::function<void()> entry) {
       s.host().hostReport(std::string("veltor: ") + error.what() + "\n");
       int status = error.status;
       next = [&s, status] { s.endProgram(status); };
+    } catch (const std::exception& error) {
+      // Anything else (no memory, no thread) still ends through endProgram, so the terminal and
+      // the window are given back.
+      s.host().hostReport(std::string("veltor: ") + error.what() + "\n");
+      next = [&s] { s.endProgram(exitStatus::hostError); };
     }
   }
 }

@@ -1,6 +1,7 @@
 // veltor: the logger on the parallel port of this machine. It takes no arguments.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -26,5 +27,9 @@ int main(int argc, char** argv) {
   } catch (const FatalError& e) {
     std::fputs(("veltor: " + std::string(e.what()) + "\n").c_str(), stderr);
     return e.status;
+  } catch (const std::exception& e) {
+    // The host's destructor has given the terminal back by now.
+    std::fputs(("veltor: " + std::string(e.what()) + "\n").c_str(), stderr);
+    return exitStatus::hostError;
   }
 }

@@ -53,6 +53,10 @@ int main(int argc, char** argv) {
   } catch (const FatalError& e) {
     say(stderr, std::string("veltor-sim: ") + e.what() + "\n");
     status = e.status;
+  } catch (const std::exception& e) {
+    // The host's destructor has given the terminal back by now.
+    say(stderr, std::string("veltor-sim: ") + e.what() + "\n");
+    status = exitStatus::hostError;
   }
   if (trace) {
     board.attachTrace(nullptr);

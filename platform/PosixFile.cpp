@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/Unwind.h"
@@ -29,14 +31,19 @@ class PosixFile : public FileSink {
     size_t left = bytes.size();
     while (left > 0) {
       ssize_t n = ::write(fd_, at, left);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        fail("cannot write", path_, errno);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        const int error = n < 0 ? errno : EIO;
+        // What the system took of a failed write goes again: the file keeps whole writes only.
+        if (left != bytes.size() && ::ftruncate(fd_, static_cast<off_t>(size_)) != 0) {
+          // A device cannot be cut back; the write has failed all the same.
+        }
+        fail("cannot write", path_, error);
       }
-      if (n == 0) fail("cannot write", path_, EIO);
       at += n;
       left -= static_cast<size_t>(n);
     }
+    size_ += bytes.size();
   }
 
   void close() override {
@@ -50,11 +57,14 @@ class PosixFile : public FileSink {
  private:
   std::string path_;
   int fd_;
+  uint64_t size_ = 0;  // bytes of whole writes so far
 };
 
 }  // namespace
 
 std::unique_ptr<FileSink> createPosixFile(const std::string& path) {
+  // A file-size limit then shows as a failed write (EFBIG) instead of killing the program.
+  ::signal(SIGXFSZ, SIG_IGN);
   int fd;
   do {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -75,11 +75,12 @@ void ScreenServices::enterGraphicsMode() {
 }
 
 void ScreenServices::armFunctionKey(FunctionKey key, KeyEvents::Handler handler) {
+  // Armed first: a press already waiting in the input counts as soon as the terminal is read.
+  keys_.armFunctionKey(key, std::move(handler));
   if (!keyReading_) {
     host_.startKeyReading();
     keyReading_ = true;
   }
-  keys_.armFunctionKey(key, std::move(handler));
 }
 
 void ScreenServices::createTextFile(const std::string& name) {

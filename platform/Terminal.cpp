@@ -184,7 +184,7 @@ LineInput Terminal::readRawLine() {
         }
         break;
       default:
-        if (byte < 0x20) break;  // other control keys insert nothing
+        if (byte < 0x20 && byte != '\t') break;  // other control keys insert nothing; a tab is typed text
         input.text += static_cast<char>(byte);
         write(std::string_view(reinterpret_cast<const char*>(&byte), 1));
     }

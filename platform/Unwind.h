@@ -1,6 +1,6 @@
 #pragma once
 // The ways in which work is abandoned. Routines that "never return" throw one of these; the run
-// loop (app/RunLoop) catches it at the bottom of the stack and carries on from there, so any
+// loop (runLogger, app/RunControl) catches it at the bottom of the stack and carries on from there, so any
 // number of restarts leaves the stack where the first one left it.
 #include <functional>
 #include <stdexcept>

@@ -6,7 +6,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ScreenServices.h"
 #include "platform/Unwind.h"
+#include "support/RecordingPort.h"
+#include "support/ScriptedHost.h"
 
 namespace veltor {
 namespace {
@@ -87,6 +90,23 @@ TEST(KeyEvents, TerminateRequestEntersItsHandlerUnlessStopped) {
   h.keys.stopActing();
   EXPECT_EQ(h.runUntilEntry(), 0u);
   EXPECT_EQ(h.entered, std::vector<std::string>{"terminate"});
+}
+
+TEST(KeyEvents, PressWaitingWhenTheTerminalIsFirstReadCounts) {
+  // The terminal starts to deliver keys when F1 is armed; a press it finds waiting in the
+  // input is made at that moment and must not be lost.
+  testing::RecordingPort port;
+  testing::ScriptedHost host(port);
+  ScreenServices services(host);
+  host.onKeyReading = [&host] { host.keys->press(FunctionKey::F1); };
+  bool entered = false;
+  services.armFunctionKey(FunctionKey::F1, [&entered] { entered = true; });
+  try {
+    services.serviceKeyEvents();
+  } catch (EnterHandler& e) {
+    e.handler();
+  }
+  EXPECT_TRUE(entered);
 }
 
 TEST(KeyEvents, PressesFromAnotherThreadArrive) {

@@ -1,6 +1,7 @@
 #include "platform/PosixFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +73,26 @@ TEST_F(PosixFileTest, ReportsEveryFailureWithPathAndCause) {
     EXPECT_NE(std::string(e.what()).find("/dev/full"), std::string::npos) << e.what();
     EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
   }
+}
+
+TEST_F(PosixFileTest, WriteCutShortByTheSizeLimitLeavesOnlyWholeRecords) {
+  // The limit falls inside the fourth 26-byte record: the system takes part of it, then refuses.
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  std::string path = dir_ + "/limited.dat";
+  auto file = createPosixFile(path);  // also makes the limit a write error, not a signal
+  rlimit limited = before;
+  limited.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const std::string record = "00:00:05  +12.50   -0.13\r\n";
+  for (int i = 0; i < 3; ++i) file->write(record);
+  EXPECT_THROW(file->write(record), RunTimeError);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+  file->close();
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream contents;
+  contents << in.rdbuf();
+  EXPECT_EQ(contents.str(), record + record + record);
 }
 
 TEST(Clock, TimeOfDayCountsHundredthsTruncated) {

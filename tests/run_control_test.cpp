@@ -252,6 +252,15 @@ TEST(RunControl, FileThatCannotBeCreatedAgainOnF2IsReported) {
   EXPECT_NE(r.run.services.repeatedOnTerminal().find("3. ILLEGAL FILENAME"), std::string::npos);
 }
 
+TEST(RunControl, AnyOtherFailureStillEndsThroughEndProgram) {
+  ChartRun r;
+  r.onSet = [](size_t n) {
+    if (n == 2) throw std::bad_alloc();
+  };
+  EXPECT_EQ(r.start(), 2);
+  EXPECT_NE(r.host.reports.find("bad_alloc"), std::string::npos) << r.host.reports;
+}
+
 TEST(RunControl, BoardThatStopsCompletingEndsTheRunWithStatusThree) {
   ChartRun r;
   r.logTo("data.txt");
