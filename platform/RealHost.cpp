@@ -15,7 +15,9 @@ namespace veltor {
 
 namespace {
 
-constexpr int pauseMilliseconds = 10;
+// Between clock readings of the wait; a key press or a signal ends the pause at once, so only the
+// lateness of a set within its due second depends on it, and every wake-up costs CPU.
+constexpr int pauseMilliseconds = 100;
 
 void writeAll(int fd, std::string_view text) {
   while (!text.empty()) {

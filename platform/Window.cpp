@@ -110,6 +110,11 @@ void Window::run(std::string& failure) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The picture changes once a set and is scaled by a whole factor: a plain blit does it. Without a
+  // GPU the OpenGL path is a software rasterizer with a thread per core, some 90 MB and 20 ms a
+  // frame. The environment (SDL_RENDER_DRIVER) still overrides these.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   bool ready = SDL_Init(SDL_INIT_VIDEO) == 0;
   if (!ready) {
     failure = SDL_GetError();
@@ -249,8 +254,11 @@ void Window::presentLoop(Display& d) {
     SDL_GetRendererOutputSize(d.renderer, &outputWidth, &outputHeight);
     ScreenRect r = scaledViewport(Framebuffer::width, Framebuffer::height, outputWidth, outputHeight);
     SDL_Rect target{r.x, r.y, r.width, r.height};
-    SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(d.renderer);
+    // The borders only; a picture that fills the window is not painted twice.
+    if (r.x != 0 || r.y != 0 || r.width != outputWidth || r.height != outputHeight) {
+      SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
+      SDL_RenderClear(d.renderer);
+    }
     SDL_RenderCopy(d.renderer, d.texture, nullptr, &target);
     SDL_RenderPresent(d.renderer);
     lastPresent = now;
