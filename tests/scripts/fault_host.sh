@@ -1,0 +1,90 @@
+#!/bin/bash
+# The real host's faults: SIGTERM and SIGHUP in the middle of a set end the run cleanly (file
+# closed with whole records, port lines at 0, status 0); SIGKILL mid-run leaves every complete
+# record in the file; veltor without a port device says so and ends with status 2.
+# Usage: fault_host.sh BUILD_DIR SOURCE_DIR
+set -u
+build=$1
+sim=$build/veltor-sim
+[ -x "$sim" ] || { echo "skip: $sim is not built"; exit 77; }
+work=$(mktemp -d)
+pid=
+trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+export SDL_VIDEODRIVER=dummy
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+fail=0
+bad() { echo "FAIL: $*"; [ -s "$work/err" ] && cat "$work/err"; fail=1; }
+
+# Every line a whole record (elapsed time, four readings, CR LF); with `order`, elapsed 0, 1, 2, ...
+# With `cut`, the last line may be the record a clean end cut short: what was written of it.
+check_records() {  # name file order|any cut|whole
+  tr -d '\r' <"$2" | awk -v order="$3" -v cut="$4" '
+    { line[NR] = $0; split($1, t, ":"); e = t[1] * 3600 + t[2] * 60 + t[3]
+      whole[NR] = NF == 5 && $1 ~ /^[-0-9]+:[0-9][0-9]:[0-9][0-9]$/ && (order != "order" || e == NR - 1) }
+    END { for (i = 1; i <= NR; i++) if (!whole[i] && !(i == NR && cut == "cut")) exit 1 }' ||
+    { bad "$1: a record is not whole or out of order"; cat -A "$2" | tail -3; }
+  if [ "$4" = whole ] && [ -s "$2" ] && [ "$(tail -c 2 "$2" | od -An -c | tr -d ' ')" != '\r\n' ]; then
+    bad "$1: the file does not end with a whole record"
+  fi
+}
+
+# Starts a logging run, four channels, interval 1; conversions of 200 ms make a set last about
+# two seconds, so a signal sent a while after the start lands inside one.
+start_run() {  # conversion-ms interval
+  rm -f "$work/input" "$work/data.dat" "$work/trace.vcd"
+  mkfifo "$work/input"
+  "$sim" --conversion-ms "$1" --trace "$work/trace.vcd" <"$work/input" >"$work/out" 2>"$work/err" &
+  pid=$!
+  exec 3>"$work/input"
+  printf '1\n%s\n4\nY\n%s\nY\n' "$2" "$work/data.dat" >&3
+}
+wait_run() {
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && { bad "$1: the run did not end"; kill -9 "$pid"; }
+  wait "$pid"
+  status=$?
+  pid=
+  exec 3>&-
+}
+# The last value the trace gives each data-register line (clk mosi cs strobe d0 d1: a b c d e f).
+last_lines() {
+  awk '/^[01][a-f]$/ { v[substr($0, 2)] = substr($0, 1, 1) } END { printf "%s%s%s%s%s%s", v["a"], v["b"], v["c"], v["d"], v["e"], v["f"] }' "$work/trace.vcd"
+}
+
+for signal in TERM HUP; do
+  start_run 200 1
+  sleep 3.3
+  # Mid-set: the board is converting or being read.
+  kill -"$signal" "$pid"
+  wait_run "SIG$signal"
+  [ $status -eq 0 ] || bad "SIG$signal mid-set: exit status $status, expected 0"
+  check_records "SIG$signal" "$work/data.dat" order cut
+  [ "$(last_lines)" = 000000 ] || bad "SIG$signal: the port lines end at $(last_lines), not all 0"
+done
+
+# SIGKILL: nothing is closed, yet every record handed over is in the file.
+start_run 0 -1
+sleep 1.5
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null
+pid=
+exec 3>&-
+records=$(tr -d '\r' <"$work/data.dat" | awk 'NF == 5' | wc -l)
+[ "$records" -gt 100 ] || bad "SIGKILL: only $records records after 1.5 s at a negative interval"
+# A record goes to the system in one write, so even a kill leaves no cut line.
+check_records "SIGKILL" "$work/data.dat" any whole
+
+# veltor with no port device: a clear message and status 2.
+veltor=$build/veltor
+# Only where the kernel lists no parallel port, so nothing real is driven.
+if [ -x "$veltor" ] && ! ls /dev/parport* >/dev/null 2>&1 && ! grep -qs parport /proc/ioports; then
+  printf '1\n1\n1\nN\nY\n' | timeout 20 "$veltor" >"$work/out" 2>"$work/err"
+  status=$?
+  [ $status -eq 2 ] || bad "veltor without a port: exit status $status, expected 2"
+  grep -q "parport" "$work/err" || bad "veltor without a port: stderr does not name the device"
+else
+  echo "note: this machine has a parallel port; the no-device case is left to veltor_preload"
+fi
+
+[ $fail -eq 0 ] && echo "host faults: ok"
+exit $fail
