@@ -1,7 +1,7 @@
 #!/bin/bash
-# The real host's faults: SIGTERM and SIGHUP in the middle of a set end the run cleanly (file
-# closed with whole records, port lines at 0, status 0); SIGKILL mid-run leaves every complete
-# record in the file; veltor without a port device says so and ends with status 2.
+# The real host's faults: SIGTERM, SIGHUP and a closed window in the middle of a set end the run
+# cleanly (file closed with whole records, port lines at 0, status 0); SIGKILL mid-run leaves
+# every complete record in the file; veltor without a port device says so, with status 2.
 # Usage: fault_host.sh BUILD_DIR SOURCE_DIR
 set -u
 build=$1
@@ -61,6 +61,61 @@ for signal in TERM HUP; do
   check_records "SIG$signal" "$work/data.dat" order cut
   [ "$(last_lines)" = 000000 ] || bad "SIG$signal: the port lines end at $(last_lines), not all 0"
 done
+
+# A closed window mid-set (the window manager's delete request), under Xvfb where it is there.
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v python3 >/dev/null; then
+  exec 4>"$work/display"
+  Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+  (
+    export DISPLAY=":$(cat "$work/display")"
+    unset SDL_VIDEODRIVER
+    start_run 200 1
+    window=
+    for _ in $(seq 50); do
+      window=$(xdotool search --name '^VELTOR data logger$' 2>/dev/null | head -1)
+      [ -n "$window" ] && break
+      sleep 0.1
+    done
+    [ -n "$window" ] || { bad "closed window: no window appeared"; kill -9 "$pid"; exit 1; }
+    sleep 2.3
+    python3 - "$window" <<'PYTHON' || bad "closed window: could not send the delete request"
+import ctypes, sys
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("message", ClientMessage), ("pad", ctypes.c_long * 24)]
+display = x11.XOpenDisplay(None)
+if not display:
+    sys.exit(1)
+event = Event()
+event.message.type = 33  # ClientMessage
+event.message.window = int(sys.argv[1])
+event.message.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+event.message.format = 32
+event.message.l[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+x11.XSendEvent(display, int(sys.argv[1]), 0, 0, ctypes.byref(event))
+x11.XFlush(display)
+PYTHON
+    wait_run "closed window"
+    [ $status -eq 0 ] || bad "closed window mid-set: exit status $status, expected 0"
+    check_records "closed window" "$work/data.dat" order cut
+    [ "$(last_lines)" = 000000 ] || bad "closed window: the port lines end at $(last_lines), not all 0"
+    exit $fail
+  ) || fail=1
+  kill "$xvfb" 2>/dev/null
+else
+  echo "note: no Xvfb, xdotool or python3; the closed window is left out"
+fi
 
 # SIGKILL: nothing is closed, yet every record handed over is in the file.
 start_run 0 -1
