@@ -1,7 +1,8 @@
 #!/bin/bash
 # The real host's faults: SIGTERM, SIGHUP and a closed window in the middle of a set end the run
 # cleanly (file closed with whole records, port lines at 0, status 0); SIGKILL mid-run leaves
-# every complete record in the file; veltor without a port device says so, with status 2.
+# every complete record in the file; a stuck board ends with status 3; veltor without a port
+# device says so, with status 2.
 # Usage: fault_host.sh BUILD_DIR SOURCE_DIR
 set -u
 build=$1
@@ -128,6 +129,13 @@ records=$(tr -d '\r' <"$work/data.dat" | awk 'NF == 5' | wc -l)
 [ "$records" -gt 100 ] || bad "SIGKILL: only $records records after 1.5 s at a negative interval"
 # A record goes to the system in one write, so even a kill leaves no cut line.
 check_records "SIGKILL" "$work/data.dat" any whole
+
+# A board that never finishes a conversion: the not-responding end, told again on the terminal
+# once the window is gone, with status 3.
+printf '1\n1\n4\nN\nY\n' | timeout 30 "$sim" --stuck >"$work/out" 2>"$work/err"
+status=$?
+[ $status -eq 3 ] || bad "--stuck: exit status $status, expected 3"
+grep -q "BOARD NOT RESPONDING. CHECK CABLE AND POWER" "$work/out" || bad "--stuck: no report on the terminal"
 
 # veltor with no port device: a clear message and status 2.
 veltor=$build/veltor
