@@ -81,32 +81,7 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v pyt
     done
     [ -n "$window" ] || { bad "closed window: no window appeared"; kill -9 "$pid"; exit 1; }
     sleep 2.3
-    python3 - "$window" <<'PYTHON' || bad "closed window: could not send the delete request"
-import ctypes, sys
-x11 = ctypes.CDLL("libX11.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XInternAtom.restype = ctypes.c_ulong
-x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-x11.XFlush.argtypes = [ctypes.c_void_p]
-class ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
-class Event(ctypes.Union):
-    _fields_ = [("message", ClientMessage), ("pad", ctypes.c_long * 24)]
-display = x11.XOpenDisplay(None)
-if not display:
-    sys.exit(1)
-event = Event()
-event.message.type = 33  # ClientMessage
-event.message.window = int(sys.argv[1])
-event.message.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
-event.message.format = 32
-event.message.l[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-x11.XSendEvent(display, int(sys.argv[1]), 0, 0, ctypes.byref(event))
-x11.XFlush(display)
-PYTHON
+    python3 "$(dirname "$0")/close_window.py" "$window" || bad "closed window: could not send the delete request"
     wait_run "closed window"
     [ $status -eq 0 ] || bad "closed window mid-set: exit status $status, expected 0"
     check_records "closed window" "$work/data.dat" order cut

@@ -107,33 +107,7 @@ done
 # Closing the window (the window manager's delete request) ends the run like F1.
 start_sim
 sleep 1
-python3 - "$window" <<'PYTHON' || fail "could not ask the window to close"
-import ctypes, sys
-x11 = ctypes.CDLL("libX11.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XInternAtom.restype = ctypes.c_ulong
-x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-x11.XFlush.argtypes = [ctypes.c_void_p]
-class ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
-class Event(ctypes.Union):
-    _fields_ = [("message", ClientMessage), ("pad", ctypes.c_long * 24)]
-display = x11.XOpenDisplay(None)
-if not display:
-    sys.exit(1)
-event = Event()
-event.message.type = 33  # ClientMessage
-event.message.window = int(sys.argv[1])
-event.message.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
-event.message.format = 32
-event.message.l[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-event.message.l[1] = 0  # CurrentTime
-x11.XSendEvent(display, int(sys.argv[1]), 0, 0, ctypes.byref(event))
-x11.XFlush(display)
-PYTHON
+python3 "$source_dir/scripts/close_window.py" "$window" || fail "could not ask the window to close"
 wait_sim "closing the window"
 [ $status -eq 0 ] || fail "exit status $status after the window was closed, expected 0"
 
