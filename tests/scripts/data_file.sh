@@ -33,16 +33,17 @@ same() {  # file, what, elapsed times of the records expected
   fi
 }
 
-# F1 in the wait: with interval 3 the sets come at 0 s and after 2 to 3 s, the next after 5 s.
-f1InWait() { sleep 4; printf '\033OP'; }
-run "$work/wait.dat" 3 f1InWait --conversion-ms 0
+# F1 in the wait: with interval 5 the sets come at once, 4 to 5 s later, and 9 to 10 s after the
+# first; F1 at 7 s falls between the second and third even when the program starts 2 s late.
+f1InWait() { sleep 7; printf '\033OP'; }
+run "$work/wait.dat" 5 f1InWait --conversion-ms 0
 [ $? -eq 0 ] || fail "F1 in the wait: exit status"
-same "$work/wait.dat" "F1 in the wait" 00:00:00 00:00:03
+same "$work/wait.dat" "F1 in the wait" 00:00:00 00:00:05
 
-# F1 in the middle of a set: ten conversions of 0.3 s make a set last 3 s, longer than the
-# interval, so sets follow one another at once and F1 falls inside the second one.
-f1MidSet() { sleep 4.5; printf '\033OP'; }
-run "$work/mid.dat" 1 f1MidSet --conversion-ms 300
+# F1 in the middle of a set: ten conversions of 0.5 s make a set last 5 s, longer than the
+# interval, so sets follow one another at once and F1 at 7.5 s falls inside the second one.
+f1MidSet() { sleep 7.5; printf '\033OP'; }
+run "$work/mid.dat" 1 f1MidSet --conversion-ms 500
 [ $? -eq 0 ] || fail "F1 mid-set: exit status"
 # The file is the first record whole, then a piece-aligned start of the second without its end.
 python3 - "$work/mid.dat" <<'PY' || fail "F1 mid-set: the records are not as expected"
@@ -59,8 +60,8 @@ sys.exit(0 if ok else 1)
 PY
 
 # F2 after the second set: the file is emptied and holds the restarted chart's sets only.
-f2ThenF1() { sleep 4; printf '\033OQ'; sleep 1; printf '\033OP'; }
-run "$work/restart.dat" 3 f2ThenF1 --conversion-ms 0
+f2ThenF1() { sleep 7; printf '\033OQ'; sleep 1.5; printf '\033OP'; }
+run "$work/restart.dat" 5 f2ThenF1 --conversion-ms 0
 [ $? -eq 0 ] || fail "F2: exit status"
 same "$work/restart.dat" "F2" 00:00:00
 
