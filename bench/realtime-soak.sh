@@ -20,11 +20,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec 4>"$work/display"
-Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+. "$(dirname "$0")/../tools/xvfb.bash"
+start_xvfb "$work"
 unset SDL_VIDEODRIVER
 
 cpu_ns() {

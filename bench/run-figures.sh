@@ -96,11 +96,8 @@ SDL_VIDEODRIVER=dummy measure_f1 "dummy driver"
 
 if command -v Xvfb >/dev/null; then
   echo "== the same with a window under Xvfb (1280x1024x24)"
-  exec 4>"$work/display"
-  Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-  export DISPLAY=":$(cat "$work/display")"
+  . "$(dirname "$0")/../tools/xvfb.bash"
+  start_xvfb "$work"
   (unset SDL_VIDEODRIVER; measure_wait "Xvfb window")
   (unset SDL_VIDEODRIVER; measure_f1 "Xvfb window")
 else

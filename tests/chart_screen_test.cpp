@@ -18,6 +18,7 @@
 #include "platform/Unwind.h"
 #include "support/Png.h"
 #include "support/RecordingPort.h"
+#include "support/ScreenRun.h"
 #include "support/ScreenText.h"
 #include "support/ScriptedHost.h"
 
@@ -30,13 +31,7 @@ using testing::matchesGolden;
 using testing::textAt;
 using testing::textHolds;
 
-struct Logger {
-  testing::RecordingPort port;
-  testing::ScriptedHost host{port};
-  Run run{host};
-  const Framebuffer& picture() { return run.services.screen().framebuffer(); }
-  int at(int column, int row) { return picture().at(column, row); }
-};
+using Logger = testing::ScreenRun;
 
 std::unique_ptr<Logger> chartFor(int32_t interval) {
   auto logger = std::make_unique<Logger>();

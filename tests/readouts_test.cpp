@@ -10,6 +10,7 @@
 #include "chart/Chart.h"
 #include "platform/Unwind.h"
 #include "support/RecordingPort.h"
+#include "support/ScreenRun.h"
 #include "support/ScreenText.h"
 #include "support/ScriptedHost.h"
 
@@ -19,12 +20,7 @@ namespace {
 using testing::textAt;
 using testing::textHolds;
 
-struct Logger {
-  testing::RecordingPort port;
-  testing::ScriptedHost host{port};
-  Run run{host};
-  const Framebuffer& picture() { return run.services.screen().framebuffer(); }
-  uint64_t eventPoints() { return run.services.keys().eventPoints(); }
+struct Logger : testing::ScreenRun {
 
   // The readings of one channel, as its second conversion pair leaves them.
   void readings(int32_t zero, int32_t input) {

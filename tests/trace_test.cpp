@@ -18,6 +18,7 @@
 #include "platform/Unwind.h"
 #include "support/Png.h"
 #include "support/RecordingPort.h"
+#include "support/ScreenRun.h"
 #include "support/ScreenText.h"
 #include "support/ScriptedHost.h"
 
@@ -37,17 +38,11 @@ long pixelColumn(int X) { return static_cast<long>(std::nearbyintl((X + 170) * s
 long pixelRow(int y) { return static_cast<long>(std::nearbyintl((240 - y) * static_cast<long double>(479.0 / 480.0))); }
 bool onScreen(int y) { return y >= -240 && y <= 240; }
 
-struct Logger {
-  testing::RecordingPort port;
-  testing::ScriptedHost host{port};
-  Run run{host};
-
+struct Logger : testing::ScreenRun {
   Logger() {
     run.settings.channelCount = 4;
     drawChart(run);
   }
-  const Framebuffer& picture() { return run.services.screen().framebuffer(); }
-  int at(long column, long row) { return picture().at(static_cast<int>(column), static_cast<int>(row)); }
   float& memory(int channel, int X) { return run.chart.plotMemory[static_cast<size_t>(channel)][static_cast<size_t>(X)]; }
 
   // Plots `channel` in column X from readings that differ by `difference`.

@@ -65,12 +65,9 @@ done
 
 # A closed window mid-set (the window manager's delete request), under Xvfb where it is there.
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v python3 >/dev/null; then
-  exec 4>"$work/display"
-  Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+  . "$(dirname "$0")/../../tools/xvfb.bash"
+  start_xvfb "$work"
   (
-    export DISPLAY=":$(cat "$work/display")"
     unset SDL_VIDEODRIVER
     start_run 200 1
     window=
@@ -88,7 +85,8 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v pyt
     [ "$(last_lines)" = 000000 ] || bad "closed window: the port lines end at $(last_lines), not all 0"
     exit $fail
   ) || fail=1
-  kill "$xvfb" 2>/dev/null
+  kill "$xvfb_pid" 2>/dev/null
+  unset DISPLAY
 else
   echo "note: no Xvfb, xdotool or python3; the closed window is left out"
 fi

@@ -1,0 +1,11 @@
+# Sourced by scripts that need a virtual X display: start_xvfb DIR starts Xvfb on a display that
+# is free (Xvfb picks it), sets xvfb_pid and exports DISPLAY. The caller kills xvfb_pid.
+start_xvfb() {
+  local dir=$1
+  exec 4>"$dir/display"
+  Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  exec 4>&-
+  for _ in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
+  export DISPLAY=":$(cat "$dir/display")"
+}
