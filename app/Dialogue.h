@@ -1,5 +1,5 @@
 #pragma once
-#include "app/Run.h"
+#include "run/Run.h"
 
 namespace veltor {
 

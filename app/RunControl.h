@@ -2,7 +2,7 @@
 // Starting, restarting and ending the run, and the run loop that every handler unwinds to.
 #include <functional>
 
-#include "app/Run.h"
+#include "run/Run.h"
 
 namespace veltor {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/SimulatedBoard.h"
+#include "platform/sim/SimulatedBoard.h"
 
 namespace veltor {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/Program.h"
-#include "platform/HardwarePort.h"
+#include "platform/port/HardwarePort.h"
 #include "platform/RealHost.h"
 #include "platform/Unwind.h"
 

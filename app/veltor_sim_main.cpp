@@ -9,9 +9,9 @@
 #include "app/Program.h"
 #include "app/SimOptions.h"
 #include "platform/RealHost.h"
-#include "platform/SimulatedBoard.h"
+#include "platform/sim/SimulatedBoard.h"
 #include "platform/Unwind.h"
-#include "platform/VcdTrace.h"
+#include "platform/sim/VcdTrace.h"
 
 namespace {
 

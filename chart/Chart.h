@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/Run.h"
+#include "run/Run.h"
 
 namespace veltor {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Framebuffer.h"
+#include "platform/screen/Framebuffer.h"
 #include "platform/KeyEvents.h"
-#include "platform/PortAccess.h"
+#include "platform/port/PortAccess.h"
 
 namespace veltor {
 

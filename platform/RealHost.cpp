@@ -8,8 +8,8 @@
 
 #include "platform/Clock.h"
 #include "platform/PosixFile.h"
-#include "platform/Terminal.h"
-#include "platform/Window.h"
+#include "platform/terminal/Terminal.h"
+#include "platform/screen/Window.h"
 
 namespace veltor {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/GraphicsScreen.h"
+#include "platform/screen/GraphicsScreen.h"
 #include "platform/Host.h"
 #include "platform/KeyEvents.h"
 

@@ -8,7 +8,7 @@
 
 #include "board/BoardLink.h"
 #include "platform/KeyEvents.h"
-#include "platform/SimulatedBoard.h"
+#include "platform/sim/SimulatedBoard.h"
 #include "platform/Unwind.h"
 #include "support/LinkFixture.h"
 #include "support/RecordingPort.h"

@@ -7,7 +7,7 @@
 
 #include "board/BoardLink.h"
 #include "platform/KeyEvents.h"
-#include "platform/SimulatedBoard.h"
+#include "platform/sim/SimulatedBoard.h"
 #include "support/LinkFixture.h"
 #include "support/RecordingPort.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Run.h"
+#include "run/Run.h"
 #include "chart/Chart.h"
-#include "platform/Font8x16.h"
+#include "platform/screen/Font8x16.h"
 #include "platform/Unwind.h"
 #include "support/Png.h"
 #include "support/RecordingPort.h"

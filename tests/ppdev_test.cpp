@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/DirectPort.h"
-#include "platform/HardwarePort.h"
-#include "platform/PpdevPort.h"
+#include "platform/port/DirectPort.h"
+#include "platform/port/HardwarePort.h"
+#include "platform/port/PpdevPort.h"
 #include "platform/Unwind.h"
 
 namespace veltor {

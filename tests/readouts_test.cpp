@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Run.h"
+#include "run/Run.h"
 #include "chart/Chart.h"
 #include "platform/Unwind.h"
 #include "support/RecordingPort.h"

@@ -14,8 +14,8 @@
 
 #include "board/BoardLink.h"
 #include "platform/KeyEvents.h"
-#include "platform/SimulatedBoard.h"
-#include "platform/VcdTrace.h"
+#include "platform/sim/SimulatedBoard.h"
+#include "platform/sim/VcdTrace.h"
 
 namespace veltor {
 namespace {

@@ -9,9 +9,9 @@
 #include <regex>
 #include <string>
 
-#include "app/Run.h"
+#include "run/Run.h"
 #include "app/RunControl.h"
-#include "platform/SimulatedBoard.h"
+#include "platform/sim/SimulatedBoard.h"
 #include "platform/Unwind.h"
 #include "support/ScriptedHost.h"
 

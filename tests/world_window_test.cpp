@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Font8x16.h"
-#include "platform/GraphicsScreen.h"
+#include "platform/screen/Font8x16.h"
+#include "platform/screen/GraphicsScreen.h"
 #include "support/ScreenText.h"
 
 namespace veltor {
@@ -515,7 +515,7 @@ TEST(Font, TableIsWhatTheGeneratorMakesOfTheConsoleFont) {
     text << in.rdbuf();
     return text.str();
   };
-  EXPECT_EQ(slurp(out), slurp(source + "/platform/Font8x16.cpp"));
+  EXPECT_EQ(slurp(out), slurp(source + "/platform/screen/Font8x16.cpp"));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/Run.h"
+#include "run/Run.h"
 #include "app/RunControl.h"
 #include "fuzz/FuzzCheck.h"
 #include "platform/Unwind.h"

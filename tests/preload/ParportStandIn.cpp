@@ -21,7 +21,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/SimulatedBoard.h"
+#include "platform/sim/SimulatedBoard.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Run.h"
+#include "run/Run.h"
 #include "app/RunControl.h"
 #include "support/RecordingPort.h"
 #include "support/ScriptedHost.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/Framebuffer.h"
+#include "platform/screen/Framebuffer.h"
 
 namespace veltor::testing {
 

@@ -3,7 +3,7 @@
 // directly and look at the picture they leave.
 #include <cstdint>
 
-#include "app/Run.h"
+#include "run/Run.h"
 #include "support/RecordingPort.h"
 #include "support/ScriptedHost.h"
 

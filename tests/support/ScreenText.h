@@ -3,8 +3,8 @@
 // what a routine wrote that do not go through the code that wrote it.
 #include <string>
 
-#include "platform/Font8x16.h"
-#include "platform/Framebuffer.h"
+#include "platform/screen/Font8x16.h"
+#include "platform/screen/Framebuffer.h"
 
 namespace veltor::testing {
 

@@ -3,7 +3,7 @@
 // of 8 x 16 cells, all drawn into one Framebuffer.
 #include <string_view>
 
-#include "platform/Framebuffer.h"
+#include "platform/screen/Framebuffer.h"
 
 namespace veltor {
 

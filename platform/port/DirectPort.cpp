@@ -1,11 +1,11 @@
-#include "platform/DirectPort.h"
+#include "platform/port/DirectPort.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
 
-#include "platform/PpdevPort.h"
+#include "platform/port/PpdevPort.h"
 #include "platform/Unwind.h"
 
 #if defined(__x86_64__) || defined(__i386__)

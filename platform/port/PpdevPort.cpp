@@ -1,4 +1,4 @@
-#include "platform/PpdevPort.h"
+#include "platform/port/PpdevPort.h"
 
 #include <fcntl.h>
 #include <linux/parport.h>

@@ -1,9 +1,9 @@
 #pragma once
 // The state of one run, shared by every routine of the logger. Nothing else is mutable, so a
 // test can make as many runs in one process as it likes.
-#include "app/RunSettings.h"
+#include "run/RunSettings.h"
 #include "board/BoardLink.h"
-#include "chart/ChartState.h"
+#include "run/ChartState.h"
 #include "platform/Host.h"
 #include "platform/ScreenServices.h"
 

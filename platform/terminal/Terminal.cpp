@@ -1,4 +1,4 @@
-#include "platform/Terminal.h"
+#include "platform/terminal/Terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,10 +1,10 @@
-#include "platform/SimulatedBoard.h"
+#include "platform/sim/SimulatedBoard.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "platform/VcdTrace.h"
+#include "platform/sim/VcdTrace.h"
 
 namespace veltor {
 

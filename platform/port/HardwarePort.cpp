@@ -1,10 +1,10 @@
-#include "platform/HardwarePort.h"
+#include "platform/port/HardwarePort.h"
 
 #include <memory>
 #include <string>
 
-#include "platform/DirectPort.h"
-#include "platform/PpdevPort.h"
+#include "platform/port/DirectPort.h"
+#include "platform/port/PpdevPort.h"
 #include "platform/Unwind.h"
 
 namespace veltor {

@@ -1,4 +1,4 @@
-#include "platform/Scaling.h"
+#include "platform/screen/Scaling.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // cause and the fix.
 #include <memory>
 
-#include "platform/PortAccess.h"
+#include "platform/port/PortAccess.h"
 
 namespace veltor {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/PortAccess.h"
+#include "platform/port/PortAccess.h"
 
 namespace veltor {
 

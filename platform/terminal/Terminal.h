@@ -14,7 +14,7 @@
 
 #include "platform/Host.h"
 #include "platform/KeyEvents.h"
-#include "platform/TerminalKeys.h"
+#include "platform/terminal/TerminalKeys.h"
 
 namespace veltor {
 

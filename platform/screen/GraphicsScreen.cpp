@@ -1,11 +1,11 @@
-#include "platform/GraphicsScreen.h"
+#include "platform/screen/GraphicsScreen.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/Font8x16.h"
+#include "platform/screen/Font8x16.h"
 
 namespace veltor {
 

@@ -1,4 +1,4 @@
-#include "platform/VcdTrace.h"
+#include "platform/sim/VcdTrace.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/Window.h"
+#include "platform/screen/Window.h"
 
 #include <SDL.h>
 #include <png.h>
@@ -11,7 +11,7 @@
 #include <future>
 #include <strings.h>
 
-#include "platform/Scaling.h"
+#include "platform/screen/Scaling.h"
 #include "platform/Unwind.h"
 
 namespace veltor {

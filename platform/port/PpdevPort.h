@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/PortAccess.h"
+#include "platform/port/PortAccess.h"
 
 namespace veltor {
 

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Framebuffer.h"
+#include "platform/screen/Framebuffer.h"
 #include "platform/KeyEvents.h"
-#include "platform/Terminal.h"
+#include "platform/terminal/Terminal.h"
 
 namespace veltor {
 
