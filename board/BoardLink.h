@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/KeyEvents.h"
-#include "platform/PortAccess.h"
+#include "platform/port/PortAccess.h"
 
 namespace veltor {
 
