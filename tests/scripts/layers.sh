@@ -4,7 +4,8 @@
 # (tests, bench, tools and the fuzz targets may include any layer).
 set -uo pipefail
 source_dir=${2:?usage: layers.sh BUILD_DIR SOURCE_DIR}
-cd "$source_dir" || exit 1
+# SOURCE_DIR is the tests folder; the layers sit beside it.
+cd "$source_dir/.." || exit 1
 
 # The layers each folder may include, itself among them.
 declare -A allowed=(
@@ -16,6 +17,7 @@ declare -A allowed=(
 )
 fail=0
 for layer in "${!allowed[@]}"; do
+  [ -d "$layer" ] || { echo "FAIL: no folder $layer/ in $(pwd): the layers moved, say so here"; exit 1; }
   while IFS=: read -r file line target; do
     top=${target%%/*}
     case " ${allowed[$layer]} " in

@@ -8,9 +8,6 @@ build=$1
 source_dir=$2
 sim=$build/veltor-sim
 [ -x "$sim" ] || { echo "skip: $sim is not built"; exit 77; }
-if [ -z "${VELTOR_WINDOW_TEST_ANY_CHART:-}" ] && grep -qs "Placeholder until this routine lands" "$source_dir/../chart/"*.cpp; then
-  echo "skip: the chart is still a placeholder"; exit 77
-fi
 for tool in xvfb-run xdotool import compare convert python3; do
   command -v $tool >/dev/null || { echo "skip: $tool is missing"; exit 77; }
 done
