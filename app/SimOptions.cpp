@@ -1,5 +1,7 @@
 #include "app/SimOptions.h"
 
+#include "app/CommandLine.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -130,65 +132,60 @@ std::string waveformText(const Waveform& w) {
 }
 
 SimCommandLine parseSimOptions(const std::vector<std::string>& arguments) {
+  enum Option : size_t { channel, zero, mains, conversionMs, absent, stuck, trace, help, version };
+  using Value = OptionSpec::Value;
+  static constexpr OptionSpec specs[] = {
+      {"channel", 0, Value::required},       {"zero", 0, Value::required}, {"mains", 0, Value::required},
+      {"conversion-ms", 0, Value::required}, {"absent", 0, Value::none},   {"stuck", 0, Value::none},
+      {"trace", 0, Value::required},         {"help", 'h', Value::none},   {"version", 'V', Value::none},
+  };
   SimCommandLine result;
   SimOptions& options = result.options;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    std::string_view argument = arguments[i];
-    std::string_view name = argument;
-    std::optional<std::string> value;
-    if (size_t equals = argument.find('='); argument.starts_with("--") && equals != std::string_view::npos) {
-      name = argument.substr(0, equals);
-      value = std::string(argument.substr(equals + 1));
-    }
-    auto takeValue = [&]() -> bool {
-      if (value) return true;
-      if (i + 1 >= arguments.size()) return false;
-      value = arguments[++i];
-      return true;
-    };
-
-    if (name == "--help" || name == "--version") {
-      if (value) return fault(std::string(name) + " takes no value");
-      result.action = name == "--help" ? SimCommandLine::Action::help : SimCommandLine::Action::version;
-      return result;
-    }
-    if (name == "--absent" || name == "--stuck") {
-      if (value) return fault(std::string(name) + " takes no value");
-      (name == "--absent" ? options.board.absent : options.board.stuck) = true;
-      continue;
-    }
-    if (name != "--channel" && name != "--zero" && name != "--mains" && name != "--conversion-ms" &&
-        name != "--trace")
-      return fault("unknown option '" + std::string(argument) + "'");
-    if (!takeValue()) return fault(std::string(name) + " needs a value");
-    const std::string& text = *value;
-
-    if (name == "--channel") {
-      size_t equals = text.find('=');
-      std::optional<long> channel = parseInteger(std::string_view(text).substr(0, equals));
-      if (equals == std::string::npos || !channel || *channel < 1 || *channel > 4)
-        return fault("--channel takes N=WAVE with N from 1 to 4, not '" + text + "'");
-      std::string error;
-      std::optional<Waveform> wave = parseWaveform(std::string_view(text).substr(equals + 1), error);
-      if (!wave) return fault("--channel " + text + ": " + error);
-      options.board.channels[static_cast<size_t>(*channel - 1)] = *wave;
-    } else if (name == "--zero") {
-      std::optional<long> zero = parseInteger(text);
-      if (!zero || *zero < -65536 || *zero > 65535)
-        return fault("--zero takes counts from -65536 to 65535, not '" + text + "'");
-      options.board.zeroCounts = static_cast<int32_t>(*zero);
-    } else if (name == "--mains") {
-      if (text != "50" && text != "60") return fault("--mains takes 50 or 60, not '" + text + "'");
-      options.board.mains50Hz = text == "50";
-    } else if (name == "--conversion-ms") {
-      std::optional<double> ms = parseNumber(text);
-      if (!ms || *ms < 0 || *ms > longestConversionMs)
-        return fault("--conversion-ms takes milliseconds from 0 to 60000, not '" + text + "'");
-      options.board.conversionTime =
-          std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double, std::milli>(*ms));
-    } else {
-      if (text.empty()) return fault("--trace needs a file name");
-      options.traceFile = text;
+  for (const CommandLineItem& item : readCommandLine(specs, arguments)) {
+    if (item.kind == CommandLineItem::Kind::error) return fault(item.text);
+    if (item.kind == CommandLineItem::Kind::operand) return fault("unexpected argument '" + item.text + "'");
+    const std::string text = item.value.value_or("");
+    switch (item.option) {
+      case help:
+      case version:
+        result.action = item.option == help ? SimCommandLine::Action::help : SimCommandLine::Action::version;
+        return result;
+      case absent: options.board.absent = true; break;
+      case stuck: options.board.stuck = true; break;
+      case channel: {
+        size_t equals = text.find('=');
+        std::optional<long> number = parseInteger(std::string_view(text).substr(0, equals));
+        if (equals == std::string::npos || !number || *number < 1 || *number > 4)
+          return fault("--channel takes N=WAVE with N from 1 to 4, not '" + text + "'");
+        std::string error;
+        std::optional<Waveform> wave = parseWaveform(std::string_view(text).substr(equals + 1), error);
+        if (!wave) return fault("--channel " + text + ": " + error);
+        options.board.channels[static_cast<size_t>(*number - 1)] = *wave;
+        break;
+      }
+      case zero: {
+        std::optional<long> counts = parseInteger(text);
+        if (!counts || *counts < -65536 || *counts > 65535)
+          return fault("--zero takes counts from -65536 to 65535, not '" + text + "'");
+        options.board.zeroCounts = static_cast<int32_t>(*counts);
+        break;
+      }
+      case mains:
+        if (text != "50" && text != "60") return fault("--mains takes 50 or 60, not '" + text + "'");
+        options.board.mains50Hz = text == "50";
+        break;
+      case conversionMs: {
+        std::optional<double> ms = parseNumber(text);
+        if (!ms || *ms < 0 || *ms > longestConversionMs)
+          return fault("--conversion-ms takes milliseconds from 0 to 60000, not '" + text + "'");
+        options.board.conversionTime =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double, std::milli>(*ms));
+        break;
+      }
+      case trace:
+        if (text.empty()) return fault("--trace needs a file name");
+        options.traceFile = text;
+        break;
     }
   }
   return result;
@@ -197,7 +194,7 @@ SimCommandLine parseSimOptions(const std::vector<std::string>& arguments) {
 std::string simUsage() {
   return "usage: veltor-sim [--channel N=WAVE]... [--zero COUNTS] [--mains 50|60] [--conversion-ms MS]\n"
          "                  [--absent] [--stuck] [--trace FILE]\n"
-         "       veltor-sim --help | --version\n";
+         "       veltor-sim -h | --help | -V | --version\n";
 }
 
 std::string simHelp() {
@@ -208,7 +205,9 @@ std::string simHelp() {
   return simUsage() +
          "\n"
          "The VELTOR data logger, run on a simulated board. The logger asks its questions on the\n"
-         "terminal and shows its chart as usual; these options set up the board only.\n"
+         "terminal and shows its chart as usual; these options set up the board only. A long\n"
+         "option may be shortened while it stays unambiguous (--conv 0), its value may follow\n"
+         "after '=' or as the next argument, and -- ends the options.\n"
          "\n"
          "  --channel N=WAVE    the signal on input N (1 to 4), in millivolts; WAVE is one of\n"
          "                        dc:MV                         a steady level\n"
@@ -228,8 +227,8 @@ std::string simHelp() {
          "  --trace FILE        write a VCD trace of every port line to FILE (for PulseView, GTKWave\n"
          "                      or sigrok-cli). It grows by about 11 kB per set of four channels,\n"
          "                      some 1 GB a day at a 1 second interval: a days-long trace is large\n"
-         "  --help              show this text\n"
-         "  --version           show the version\n";
+         "  -h, --help          show this text\n"
+         "  -V, --version       show the version\n";
 }
 
 }  // namespace veltor

@@ -20,8 +20,8 @@ struct SimCommandLine {
   std::string message;  // for error: what is wrong, without the program name
 };
 
-// `arguments` leaves out the program name. Each option takes its value as the next argument or
-// after '='; a later option overrides an earlier one.
+// `arguments` leaves out the program name. The usual conventions hold (app/CommandLine.h); a
+// later option overrides an earlier one, and --help or --version ends the reading.
 SimCommandLine parseSimOptions(const std::vector<std::string>& arguments);
 
 // A waveform as --channel takes it, e.g. "sine:500:60".

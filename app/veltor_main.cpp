@@ -1,24 +1,27 @@
-// veltor: the logger on the parallel port of this machine. It takes no arguments.
+// veltor: the logger on the parallel port of this machine. It takes its settings from the
+// dialogue; the command line only asks for the help or the version.
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Program.h"
+#include "app/VeltorOptions.h"
 #include "platform/port/HardwarePort.h"
 #include "platform/RealHost.h"
 #include "platform/Unwind.h"
 
 int main(int argc, char** argv) {
   using namespace veltor;
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::fputs("veltor " VELTOR_VERSION "\n", stdout);
-    return exitStatus::ok;
-  }
-  if (argc > 1) {
-    std::fputs("usage: veltor (no arguments; the logger asks its questions on the terminal)\n", stderr);
-    return exitStatus::hostError;
+  const VeltorCommandLine commandLine = parseVeltorOptions(std::vector<std::string>(argv + 1, argv + argc));
+  switch (commandLine.action) {
+    case VeltorCommandLine::Action::help: std::fputs(veltorHelp().c_str(), stdout); return exitStatus::ok;
+    case VeltorCommandLine::Action::version: std::fputs("veltor " VELTOR_VERSION "\n", stdout); return exitStatus::ok;
+    case VeltorCommandLine::Action::error:
+      std::fputs(("veltor: " + commandLine.message + "\n" + veltorUsage()).c_str(), stderr);
+      return exitStatus::hostError;
+    case VeltorCommandLine::Action::run: break;
   }
   auto port = makeHardwarePort();
   try {

@@ -51,6 +51,11 @@ TEST(SimOptions, SetsTheBoardFromGoodOptions) {
       {{"--stuck"}, [](SimOptions& o) { o.board.stuck = true; }},
       {{"--trace", "run.vcd"}, [](SimOptions& o) { o.traceFile = "run.vcd"; }},
       {{"--trace=/tmp/a=b.vcd"}, [](SimOptions& o) { o.traceFile = "/tmp/a=b.vcd"; }},
+      {{"--chan", "1=dc:5"}, [](SimOptions& o) { o.board.channels[0] = Waveform::dc(5); }},
+      {{"--conv=0"}, [](SimOptions& o) { o.board.conversionTime = 0ns; }},
+      {{"--z", "-5"}, [](SimOptions& o) { o.board.zeroCounts = -5; }},
+      {{"--trace", "--absent"}, [](SimOptions& o) { o.traceFile = "--absent"; }},
+      {{"--stuck", "--"}, [](SimOptions& o) { o.board.stuck = true; }},
       {{"--mains", "60", "--absent", "--zero", "7", "--channel", "2=dc:3"},
        [](SimOptions& o) {
          o.board.mains50Hz = false;
@@ -82,8 +87,13 @@ TEST(SimOptions, RefusesBadOptionsSayingWhy) {
   };
   const Case cases[] = {
       {{"--bogus"}, "unknown option '--bogus'"},
-      {{"-h"}, "unknown option '-h'"},
-      {{"extra"}, "unknown option 'extra'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"extra"}, "unexpected argument 'extra'"},
+      {{"--absent", "--", "--stuck"}, "unexpected argument '--stuck'"},
+      {{"--c", "1=dc:1"}, "option '--c' is ambiguous: --channel or --conversion-ms"},
+      {{"--bogus=1"}, "unknown option '--bogus'"},
+      {{"--st=1"}, "--stuck takes no value"},
+      {{"--cha"}, "--channel needs a value"},
       {{"--channel"}, "--channel needs a value"},
       {{"--channel", "5=dc:1"}, "--channel takes N=WAVE with N from 1 to 4, not '5=dc:1'"},
       {{"--channel", "0=dc:1"}, "--channel takes N=WAVE with N from 1 to 4, not '0=dc:1'"},
@@ -124,8 +134,10 @@ TEST(SimOptions, RefusesBadOptionsSayingWhy) {
 }
 
 TEST(SimOptions, HelpAndVersionWinOverWhatFollows) {
-  EXPECT_EQ(parseSimOptions({"--help"}).action, Action::help);
-  EXPECT_EQ(parseSimOptions({"--version"}).action, Action::version);
+  for (const char* help : {"--help", "-h", "--he", "-hV"}) EXPECT_EQ(parseSimOptions({help}).action, Action::help) << help;
+  for (const char* version : {"--version", "-V", "--v", "-Vh"})
+    EXPECT_EQ(parseSimOptions({version}).action, Action::version) << version;
+  EXPECT_EQ(parseSimOptions({"--", "--help"}).action, Action::error);
   EXPECT_EQ(parseSimOptions({"--mains", "60", "--help", "--bogus"}).action, Action::help);
   EXPECT_EQ(parseSimOptions({"--bogus", "--help"}).action, Action::error);
 }

@@ -43,10 +43,10 @@ done
 sim=$build/veltor-sim
 if [ -x "$sim" ]; then
   "$sim" --help >"$work/help" 2>&1 || { echo "FAIL: veltor-sim --help failed"; fail=1; }
-  grep -oE '^  --[a-z-]+' "$work/help" | tr -d ' ' | sort -u >"$work/help-options"
+  grep -oE '^  (-[a-zA-Z], )?--[a-z-]+' "$work/help" | grep -oE -- '--[a-z-]+' | sort -u >"$work/help-options"
   awk '/^\.SH OPTIONS/ { on = 1; next } /^\.SH/ { on = 0 }
-       on && previous == ".TP" && $0 ~ /^\.B[IR]? \\-\\-/ { print $2 } { previous = $0 }' \
-    "$source/doc/veltor-sim.1" | sed 's/\\-/-/g' | sort -u >"$work/page-options"
+       on && previous == ".TP" && $0 ~ /^\.B[IR]? \\-/ { print } { previous = $0 }' \
+    "$source/doc/veltor-sim.1" | sed 's/\\-/-/g' | grep -oE -- '--[a-z-]+' | sort -u >"$work/page-options"
   [ -s "$work/help-options" ] || { echo "FAIL: no options found in veltor-sim --help"; fail=1; }
   if ! cmp -s "$work/help-options" "$work/page-options"; then
     echo "FAIL: veltor-sim(1) and veltor-sim --help list different options (< help, > page):"

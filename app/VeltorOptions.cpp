@@ -1,0 +1,44 @@
+#include "app/VeltorOptions.h"
+
+#include "app/CommandLine.h"
+
+namespace veltor {
+
+VeltorCommandLine parseVeltorOptions(const std::vector<std::string>& arguments) {
+  enum Option : size_t { help, version };
+  static constexpr OptionSpec specs[] = {
+      {"help", 'h', OptionSpec::Value::none},
+      {"version", 'V', OptionSpec::Value::none},
+  };
+  VeltorCommandLine result;
+  for (const CommandLineItem& item : readCommandLine(specs, arguments)) {
+    if (item.kind != CommandLineItem::Kind::option) {
+      result.action = VeltorCommandLine::Action::error;
+      result.message = item.kind == CommandLineItem::Kind::error ? item.text
+                                                                 : "unexpected argument '" + item.text + "'";
+      return result;
+    }
+    result.action = item.option == help ? VeltorCommandLine::Action::help : VeltorCommandLine::Action::version;
+    return result;
+  }
+  return result;
+}
+
+std::string veltorUsage() {
+  return "usage: veltor              (the logger asks its questions on the terminal)\n"
+         "       veltor -h | --help | -V | --version\n";
+}
+
+std::string veltorHelp() {
+  return veltorUsage() +
+         "\n"
+         "The VELTOR data logger, on the board at this machine's parallel port (LPT1 or LPT2).\n"
+         "It asks for the port, the interval, the channels and the data file on the terminal,\n"
+         "then shows a sweeping chart in a window and writes every set of samples to the file.\n"
+         "F1 ends the run, F2 restarts the chart. veltor-sim runs it on a simulated board.\n"
+         "\n"
+         "  -h, --help          show this text\n"
+         "  -V, --version       show the version\n";
+}
+
+}  // namespace veltor
