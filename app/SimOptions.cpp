@@ -191,6 +191,19 @@ SimCommandLine parseSimOptions(const std::vector<std::string>& arguments) {
   return result;
 }
 
+std::string simBoardSummary(const SimOptions& options) {
+  const SimulatedBoardSettings& b = options.board;
+  std::string line = "simulated board, no port:";
+  for (size_t i = 0; i < b.channels.size(); ++i)
+    line += " " + std::to_string(i + 1) + "=" + waveformText(b.channels[i]);
+  line += ", zero " + std::to_string(b.zeroCounts) + ", mains " + (b.mains50Hz ? "50" : "60") + " Hz, conversion " +
+          numberText(std::chrono::duration<double, std::milli>(b.conversionTime).count()) + " ms";
+  if (b.absent) line += ", absent (every status line rests high)";
+  if (b.stuck) line += ", stuck (no conversion finishes)";
+  if (!options.traceFile.empty()) line += ", trace to " + options.traceFile;
+  return line;
+}
+
 std::string simUsage() {
   return "usage: veltor-sim [--channel N=WAVE]... [--zero COUNTS] [--mains 50|60] [--conversion-ms MS]\n"
          "                  [--absent] [--stuck] [--trace FILE]\n"

@@ -27,6 +27,9 @@ SimCommandLine parseSimOptions(const std::vector<std::string>& arguments);
 // A waveform as --channel takes it, e.g. "sine:500:60".
 std::string waveformText(const Waveform& wave);
 
+// One line that says the board is simulated and what it feeds the logger, for stderr at start.
+std::string simBoardSummary(const SimOptions& options);
+
 // The short form, for a bad option, and the full text of --help.
 std::string simUsage();
 std::string simHelp();

@@ -48,7 +48,10 @@ int main(int argc, char** argv) {
   try {
     // A screenshot of the chart for comparisons: the last frame shown, written when the window closes.
     const char* screenDump = std::getenv("VELTOR_SCREEN_DUMP");
-    auto host = makeRealHost(board, screenDump != nullptr ? screenDump : "");
+    WindowSetup window{.title = "VELTOR data logger (simulated board)", .screenDump = screenDump ? screenDump : ""};
+    auto host = makeRealHost(board, std::move(window));
+    // Before the dialogue, so that nobody takes these readings for a real board's.
+    say(stderr, "veltor-sim: " + simBoardSummary(options) + "\n");
     status = runProgram(*host);
   } catch (const FatalError& e) {
     say(stderr, std::string("veltor-sim: ") + e.what() + "\n");

@@ -33,8 +33,8 @@ void writeAll(int fd, std::string_view text) {
 class RealHost : public Host {
  public:
   // The window comes first: without a display the program stops before the terminal is touched.
-  RealHost(PortAccess& port, std::string screenDump)
-      : port_(port), window_(wake_, std::move(screenDump)), terminal_(STDIN_FILENO, STDOUT_FILENO, wake_) {}
+  RealHost(PortAccess& port, WindowSetup window)
+      : port_(port), window_(wake_, std::move(window)), terminal_(STDIN_FILENO, STDOUT_FILENO, wake_) {}
   ~RealHost() override { RealHost::shutdown(); }
 
   void connectKeys(KeyEvents& keys) override {
@@ -69,8 +69,8 @@ class RealHost : public Host {
 
 }  // namespace
 
-std::unique_ptr<Host> makeRealHost(PortAccess& port, std::string screenDump) {
-  return std::make_unique<RealHost>(port, std::move(screenDump));
+std::unique_ptr<Host> makeRealHost(PortAccess& port, WindowSetup window) {
+  return std::make_unique<RealHost>(port, std::move(window));
 }
 
 }  // namespace veltor

@@ -5,12 +5,11 @@
 #include <string>
 
 #include "platform/Host.h"
+#include "platform/screen/Window.h"
 
 namespace veltor {
 
 // Fails with a message on stderr and exit status 2 (FatalError) when there is no display.
-// `screenDump`, when not empty, is a file that receives the last frame shown as a PNG when the
-// window closes (the simulator offers it, for comparing screenshots).
-std::unique_ptr<Host> makeRealHost(PortAccess& port, std::string screenDump = {});
+std::unique_ptr<Host> makeRealHost(PortAccess& port, WindowSetup window = {});
 
 }  // namespace veltor

@@ -142,6 +142,27 @@ TEST(SimOptions, HelpAndVersionWinOverWhatFollows) {
   EXPECT_EQ(parseSimOptions({"--bogus", "--help"}).action, Action::error);
 }
 
+TEST(SimOptions, SummaryNamesTheSimulatedBoardAndWhatItFeeds) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string summary;
+  };
+  const Case cases[] = {
+      {{},
+       "simulated board, no port: 1=sine:500:60 2=square:300:40 3=ramp:-450:450:90 4=noise:80, zero 0, mains 50 Hz, "
+       "conversion 1 ms"},
+      {{"--channel", "2=dc:-12.5", "--zero", "-640", "--mains", "60", "--conversion-ms", "2.5", "--absent", "--stuck",
+        "--trace", "run.vcd"},
+       "simulated board, no port: 1=sine:500:60 2=dc:-12.5 3=ramp:-450:450:90 4=noise:80, zero -640, mains 60 Hz, "
+       "conversion 2.5 ms, absent (every status line rests high), stuck (no conversion finishes), trace to run.vcd"},
+  };
+  for (const Case& c : cases) {
+    const SimCommandLine r = parseSimOptions(c.arguments);
+    ASSERT_EQ(r.action, Action::run) << r.message;
+    EXPECT_EQ(simBoardSummary(r.options), c.summary);
+  }
+}
+
 TEST(SimOptions, HelpListsEveryOptionAndWarnsOfLongTraces) {
   const std::string help = simHelp();
   for (const char* option : {"--channel N=WAVE", "dc:MV", "sine:AMPLITUDE_MV:PERIOD_S", "square:AMPLITUDE_MV:PERIOD_S",

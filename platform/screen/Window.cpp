@@ -12,13 +12,13 @@
 #include <strings.h>
 
 #include "platform/screen/Scaling.h"
+#include "platform/screen/VideoDriver.h"
 #include "platform/Unwind.h"
 
 namespace veltor {
 
 namespace {
 
-constexpr const char* windowTitle = "VELTOR data logger";
 constexpr int frameMilliseconds = 16;      // at most 60 presents a second
 constexpr int quietMilliseconds = 128;     // the longest sleep while nothing changes
 
@@ -62,7 +62,7 @@ struct Window::Display {
   bool everShown = false;
 };
 
-Window::Window(const WakePipe& wake, std::string screenDump) : wake_(wake), screenDump_(std::move(screenDump)) {
+Window::Window(const WakePipe& wake, WindowSetup setup) : wake_(wake), setup_(std::move(setup)) {
   std::string failure;
   thread_ = std::thread([this, &failure] { run(failure); });
   {
@@ -115,6 +115,10 @@ void Window::run(std::string& failure) {
   // frame. The environment (SDL_RENDER_DRIVER) still overrides these.
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  std::vector<std::string> drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) drivers.emplace_back(SDL_GetVideoDriver(i));
+  const std::string chosen = chooseVideoDrivers([](const char* name) { return std::getenv(name); }, drivers);
+  if (!chosen.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, chosen.c_str());
   bool ready = SDL_Init(SDL_INIT_VIDEO) == 0;
   if (!ready) {
     failure = SDL_GetError();
@@ -139,7 +143,7 @@ void Window::run(std::string& failure) {
 
   Display display;
   if (waitForShow()) presentLoop(display);
-  if (!screenDump_.empty() && display.everShown) writePng(screenDump_.c_str(), display.shown);
+  if (!setup_.screenDump.empty() && display.everShown) writePng(setup_.screenDump.c_str(), display.shown);
   if (display.texture) SDL_DestroyTexture(display.texture);
   if (display.renderer) SDL_DestroyRenderer(display.renderer);
   if (display.window) SDL_DestroyWindow(display.window);
@@ -155,7 +159,7 @@ void Window::presentLoop(Display& d) {
   SDL_Rect usable{0, 0, Framebuffer::width, Framebuffer::height};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, Framebuffer::width, Framebuffer::height};
   int scale = fittingScale(Framebuffer::width, Framebuffer::height, usable.w, usable.h);
-  d.window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Framebuffer::width * scale,
+  d.window = SDL_CreateWindow(setup_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Framebuffer::width * scale,
                               Framebuffer::height * scale, SDL_WINDOW_RESIZABLE);
   if (d.window != nullptr) {
     SDL_SetWindowMinimumSize(d.window, Framebuffer::width, Framebuffer::height);

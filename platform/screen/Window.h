@@ -16,12 +16,18 @@
 
 namespace veltor {
 
+struct WindowSetup {
+  std::string title = "VELTOR data logger";
+  // When not empty, the file that receives the last frame shown as a PNG when the window closes
+  // (the simulator offers it, for comparing screenshots).
+  std::string screenDump;
+};
+
 class Window {
  public:
   // Starts SDL's video on the display thread; throws FatalError (status 2) when there is no
   // display. `wake` is notified after every key press and terminate request.
-  // `screenDump`, when not empty, is where the last frame shown is written as a PNG on close.
-  Window(const WakePipe& wake, std::string screenDump);
+  Window(const WakePipe& wake, WindowSetup setup);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -40,7 +46,7 @@ class Window {
   bool waitForShow();
 
   const WakePipe& wake_;
-  const std::string screenDump_;
+  const WindowSetup setup_;
   std::atomic<KeyEvents*> keys_{nullptr};
   std::thread thread_;
   std::mutex lock_;

@@ -72,7 +72,7 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v pyt
     start_run 200 1
     window=
     for _ in $(seq 50); do
-      window=$(xdotool search --name '^VELTOR data logger$' 2>/dev/null | head -1)
+      window=$(xdotool search --name '^VELTOR data logger \(simulated board\)$' 2>/dev/null | head -1)
       [ -n "$window" ] && break
       sleep 0.1
     done

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Without a display (DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER unset) the program says so on
 # stderr and ends with status 2 before the dialogue starts, instead of drawing the chart where
-# nobody sees it.
+# nobody sees it. Its message is the only line on stderr, with or without XDG_RUNTIME_DIR (no
+# Wayland probe complains first), and a video driver the user names is the one tried.
 # Usage: no_display.sh BUILD_DIR SOURCE_DIR
 set -u
 build=$1
@@ -21,5 +22,21 @@ fail=0
 grep -q "no display" "$work/err" || { echo "FAIL: stderr does not say there is no display:"; cat "$work/err"; fail=1; }
 grep -q "DISPLAY" "$work/err" || { echo "FAIL: stderr does not tell what to do"; fail=1; }
 [ -s "$work/out" ] && { echo "FAIL: the dialogue started:"; cat "$work/out"; fail=1; }
+
+# Nothing before the logger's own line, where there is no Wayland and no XDG_RUNTIME_DIR either.
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR -u WAYLAND_SOCKET timeout 20 "$sim" \
+  </dev/null >"$work/out" 2>"$work/err"
+status=$?
+if [ $status -ne 2 ] || [ "$(wc -l <"$work/err")" -ne 1 ] || ! grep -q "^veltor-sim: no display" "$work/err"; then
+  echo "FAIL: without XDG_RUNTIME_DIR: status $status, stderr should be the one line of the logger:"
+  cat "$work/err"; fail=1
+fi
+# SDL_VIDEODRIVER set by the user is not overridden: only that driver is tried, so SDL does not
+# fall back to drawing off screen.
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 timeout 20 "$sim" </dev/null >"$work/out" 2>"$work/err"
+status=$?
+if [ $status -ne 2 ] || ! grep -q "no display" "$work/err" || grep -q "off screen" "$work/err"; then
+  echo "FAIL: SDL_VIDEODRIVER=x11 without a display: status $status, stderr:"; cat "$work/err"; fail=1
+fi
 [ $fail -eq 0 ] && echo "no display: ok"
 exit $fail

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The chart window under Xvfb: veltor-sim is taken through the dialogue to the chart, the
 # window's picture is captured from the X server and must equal the framebuffer at the window's
-# whole scale, palette colours included; F1 sent through XTEST ends the run with status 0.
+# whole scale, palette colours included; F1 sent through XTEST ends the run with status 0. The
+# window's title and a line on stderr say that the board is simulated.
 # Usage: window_xvfb.sh BUILD_DIR SOURCE_DIR
 set -u
 build=$1
@@ -41,12 +42,12 @@ start_sim() {
   printf '1\n3600\n1\nN\nY\n' >&3
   window=
   for _ in $(seq 100); do
-    window=$(xdotool search --name '^VELTOR data logger$' 2>/dev/null | head -1)
+    window=$(xdotool search --name '^VELTOR data logger \(simulated board\)$' 2>/dev/null | head -1)
     [ -n "$window" ] && return
     kill -0 "$pid" 2>/dev/null || fail "veltor-sim ended before its window opened"
     sleep 0.1
   done
-  fail "no window titled \"VELTOR data logger\" appeared"
+  fail "no window titled \"VELTOR data logger (simulated board)\" appeared"
 }
 # Waits for veltor-sim to end; sets status.
 wait_sim() {
@@ -62,6 +63,10 @@ wait_sim() {
 }
 
 start_sim
+[ "$(xdotool getwindowname "$window")" = "VELTOR data logger (simulated board)" ] ||
+  fail "the window is titled '$(xdotool getwindowname "$window")'"
+sed -n 1p "$work/err" | grep -q '^veltor-sim: simulated board, no port: 1=sine:500:60 2=square:300:40 3=ramp:' ||
+  fail "stderr does not begin by naming the simulated board and its signals"
 xdotool getwindowgeometry --shell "$window" >"$work/geometry" || fail "no geometry of the window"
 x=$(sed -n 's/^X=//p' "$work/geometry")
 y=$(sed -n 's/^Y=//p' "$work/geometry")
