@@ -32,8 +32,9 @@ if [ $status -ne 2 ] || [ "$(wc -l <"$work/err")" -ne 1 ] || ! grep -q "^veltor-
   cat "$work/err"; fail=1
 fi
 # SDL_VIDEODRIVER set by the user is not overridden: only that driver is tried, so SDL does not
-# fall back to drawing off screen.
-env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 timeout 20 "$sim" </dev/null >"$work/out" 2>"$work/err"
+# fall back to drawing off screen. (SDL keeps a few blocks when its only driver fails to start; a
+# sanitizer build would report them as ours.)
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" timeout 20 "$sim" </dev/null >"$work/out" 2>"$work/err"
 status=$?
 if [ $status -ne 2 ] || ! grep -q "no display" "$work/err" || grep -q "off screen" "$work/err"; then
   echo "FAIL: SDL_VIDEODRIVER=x11 without a display: status $status, stderr:"; cat "$work/err"; fail=1
