@@ -73,6 +73,20 @@ class BoardLink {
   // How long the conversion-complete wait holds on before the board counts as not responding.
   std::chrono::steady_clock::duration conversionLimit = std::chrono::seconds(2);
 
+  // What the board sent back: B0, B1 and B2 of the last conversion, and whether its complete
+  // line read 1 already at the first read of the wait (a board that converts drops it first).
+  std::array<int32_t, 3> readOutBytes{};
+  bool completeAtFirstRead = false;
+
+  // The data line over the transfers since watchDataLine(): every byte received 0xFF (it rested
+  // high) or every one 0x00 (it rested low). Watching costs two operations per transfer.
+  void watchDataLine() {
+    receivedAnyBit_ = 0;
+    receivedEveryBit_ = 0xFF;
+  }
+  bool dataLineRestedHigh() const { return receivedEveryBit_ == 0xFF; }
+  bool dataLineRestedLow() const { return receivedAnyBit_ == 0; }
+
  private:
   void waitForCompletion();
 
@@ -81,6 +95,8 @@ class BoardLink {
   int32_t portBase_ = 0x378;
   int32_t portLatch_ = 0;
   bool driven_ = false;
+  int32_t receivedAnyBit_ = 0;       // OR of the bytes received since watchDataLine
+  int32_t receivedEveryBit_ = 0xFF;  // AND of them
 };
 
 }  // namespace veltor

@@ -25,7 +25,8 @@ void BoardLink::waitForCompletion() {
   // A tight poll with no event point; the clock is looked at only every so many reads, so a
   // board that answers at once costs one read.
   const int32_t status = portBase_ + 1;
-  if (port_.portRead(status) & line::complete) return;
+  completeAtFirstRead = (port_.portRead(status) & line::complete) != 0;
+  if (completeAtFirstRead) return;
   const auto deadline = std::chrono::steady_clock::now() + conversionLimit;
   for (;;) {
     for (int i = 0; i < 256; ++i) {
@@ -52,6 +53,7 @@ int32_t BoardLink::convert() {
   word[cell::readOutHigh] = 0;
   int32_t middle = transferByte(word);
   int32_t high = transferByte(word);
+  readOutBytes = {low, middle, high};
   // A 17-bit two's-complement number whose sign is bit 3 of the third byte.
   int32_t reading = middle * 256 + low;
   if ((high & 0x08) == 0x08) reading -= 65536;

@@ -26,6 +26,8 @@ int32_t BoardLink::transferByte(const CommandWord& word) {
     writeLatch(portLatch_ & 0xF3);  // clock and data low in one write
   }
   writeLatch(portLatch_ | line::select);
+  receivedAnyBit_ |= received;
+  receivedEveryBit_ &= received;
   return received;
 }
 

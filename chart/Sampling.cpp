@@ -48,6 +48,18 @@ void waitDaysForSet(Run& run, int32_t reference, int64_t interval) {
   }
 }
 
+// A data line at one level through a whole set is no board, or one without power: said once a
+// run, on stderr, and the run goes on as it is.
+void reportRestingDataLine(Run& run) {
+  const BoardLink& board = run.board;
+  if (run.chart.restingLineReported) return;
+  const bool high = board.dataLineRestedHigh();
+  if (!high && !board.dataLineRestedLow()) return;
+  run.chart.restingLineReported = true;
+  run.services.host().hostReport(std::string("veltor: the board's data line rests ") + (high ? "high" : "low") +
+                                 " during a whole set: is the board connected and powered?\n");
+}
+
 // One set of samples in the current sweep column.
 void takeSet(Run& run) {
   ScreenServices& s = run.services;
@@ -73,6 +85,7 @@ void takeSet(Run& run) {
   s.consoleWrite(c.elapsedText, true);
   s.serviceKeyEvents();
 
+  board.watchDataLine();
   board.readZero();
   board.readZero();
   s.serviceKeyEvents();
@@ -102,6 +115,9 @@ void takeSet(Run& run) {
 
   writeRecordEnd(run);
   s.serviceKeyEvents();
+
+  // Beside the design's steps: no event point of their own.
+  reportRestingDataLine(run);
 
   if (longInterval) {
     waitDaysForSet(run, reference, interval);

@@ -94,6 +94,52 @@ TEST(FaultBoard, StuckBoardEndsTheRunWithStatusThree) {
   EXPECT_EQ(r.readings, 0);
 }
 
+// Every byte of a whole set at 0xFF (no board) or 0x00 gets one warning on stderr in the run,
+// restarts included; a set with one byte off that level, or a level only in some conversions, none.
+TEST(FaultBoard, ADataLineRestingThroughAWholeSetIsReportedOnce) {
+  const std::string high =
+      "veltor: the board's data line rests high during a whole set: is the board connected and powered?\n";
+  const std::string low =
+      "veltor: the board's data line rests low during a whole set: is the board connected and powered?\n";
+  SimulatedBoardSettings absent = instantBoard();
+  absent.absent = true;
+  SimulatedBoardSettings allZero = instantBoard();
+  allZero.channels = {Waveform::dc(0), Waveform::dc(0), Waveform::dc(0), Waveform::dc(0)};
+  SimulatedBoardSettings zeroOnly = allZero;  // the zero conversions read 0, channel 4 does not
+  zeroOnly.channels[3] = Waveform::dc(0.25);
+  SimulatedBoardSettings minusOneZero = instantBoard();  // the zero conversions' bytes are all 0xFF
+  minusOneZero.zeroCounts = -1;
+  struct Case {
+    const char* name;
+    SimulatedBoardSettings board;
+    bool restart;
+    std::string reports;
+  } cases[] = {
+      {"absent board", absent, false, high},
+      {"absent board, F2 after the second set", absent, true, high},
+      {"every reading 0", allZero, true, low},
+      {"one channel off 0", zeroOnly, false, ""},
+      {"zero reading -1", minusOneZero, false, ""},
+      {"working board", instantBoard(), false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoardRun r(c.board);
+    r.stopAfterSets = 6;
+    if (c.restart) {
+      r.host.clockSource = [&r] {
+        ++r.readings;
+        if (r.readings == 3) r.run.services.keys().press(FunctionKey::F2);
+        if (r.readings == 7) r.run.services.keys().press(FunctionKey::F1);
+        return static_cast<float>(r.readings);
+      };
+    }
+    EXPECT_EQ(r.start(), exitStatus::ok);
+    EXPECT_GE(r.readings, 6);
+    EXPECT_EQ(r.host.reports, c.reports);
+  }
+}
+
 // F2 pressed at one port access of the second set; the run goes on for three more sets.
 TEST(FaultBoard, RestartInsideATransferGivesTheBoardCleanFramesAgain) {
   // Accesses into the second set, counted from its first: inside the first zero conversion's
