@@ -98,9 +98,13 @@ PpdevChoice choosePpdevDevice(const std::vector<KernelPort>& ports, int32_t addr
   return choice;
 }
 
-std::string ppdevFailure(const std::string& device, const std::string& operation, int error) {
+bool ppdevPortInUse(const std::string& operation, int error) {
   // A claim is refused with ENXIO when another driver (the printer driver, as a rule) holds the port.
-  if (operation == "PPCLAIM" && (error == ENXIO || error == EBUSY)) {
+  return error == EBUSY || (operation == "PPCLAIM" && error == ENXIO);
+}
+
+std::string ppdevFailure(const std::string& device, const std::string& operation, int error) {
+  if (ppdevPortInUse(operation, error)) {
     return device + ": the port is in use; unload the printer driver (sudo modprobe -r lp) or end the program that holds " + device;
   }
   switch (error) {
@@ -112,8 +116,6 @@ std::string ppdevFailure(const std::string& device, const std::string& operation
     case ENXIO:
     case ENODEV:
       return device + ": no port behind the device; load the module parport_pc (sudo modprobe parport_pc)";
-    case EBUSY:
-      return device + ": the port is in use; unload the printer driver (sudo modprobe -r lp) or end the program that holds " + device;
     case ENOTTY:
     case EINVAL:
       return device + ": " + operation + " failed (" + std::strerror(error) + "): " + device + " is not a parallel port device";
@@ -126,7 +128,8 @@ PpdevPort::PpdevPort(const std::string& device, int32_t base) : device_(device),
   fd_ = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
   if (fd_ < 0) {
     const int error = errno;
-    throw PpdevError{ppdevFailure(device, "open", error), error == ENOENT || error == ENXIO || error == ENODEV};
+    throw PpdevError{ppdevFailure(device, "open", error), error == ENOENT || error == ENXIO || error == ENODEV,
+                     ppdevPortInUse("open", error)};
   }
   // Exclusive first: no other driver may share the port between two of our writes.
   auto step = [&](unsigned long request, void* argument, const char* name) {
@@ -135,7 +138,7 @@ PpdevPort::PpdevPort(const std::string& device, int32_t base) : device_(device),
     if (claimed_) ::ioctl(fd_, PPRELEASE);
     ::close(fd_);
     fd_ = -1;
-    throw PpdevError{ppdevFailure(device, name, error)};
+    throw PpdevError{ppdevFailure(device, name, error), false, ppdevPortInUse(name, error)};
   };
   step(PPEXCL, nullptr, "PPEXCL");
   step(PPCLAIM, nullptr, "PPCLAIM");

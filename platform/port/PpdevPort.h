@@ -15,6 +15,7 @@ namespace veltor {
 struct PortPaths {
   std::string proc = "/proc";
   std::string dev = "/dev";
+  std::string sys = "/sys";
   bool directIo = true;  // direct port I/O may be tried (tests turn it off: it would reach real ports)
 };
 
@@ -48,6 +49,8 @@ PpdevChoice choosePpdevDevice(const std::vector<KernelPort>& ports, int32_t addr
 // What failed, why and what to do, for an `operation` ("open", "PPCLAIM", ...) on `device` that
 // failed with `error` (an errno value).
 std::string ppdevFailure(const std::string& device, const std::string& operation, int error);
+// Whether that failure means another driver or program holds the port.
+bool ppdevPortInUse(const std::string& operation, int error);
 
 // The port behind an open, exclusively claimed ppdev device.
 class PpdevPort : public PortAccess {
@@ -74,6 +77,7 @@ class PpdevPort : public PortAccess {
 struct PpdevError {
   std::string message;
   bool noDevice = false;  // ppdev itself is not there (no node, no module): another path may serve
+  bool inUse = false;     // another driver or program holds the port
 };
 
 // The hardware port of makeHardwarePort, with the kernel's views at `paths`.

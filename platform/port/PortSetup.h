@@ -1,0 +1,29 @@
+#pragma once
+// How this machine is set up for its parallel port, as the set-up check reports it: the kernel
+// modules, and the device file's owner, group and mode and whether this process may use it.
+#include <string>
+
+#include "platform/port/PpdevPort.h"
+
+namespace veltor {
+
+// A module is loaded when PROC/modules lists it; one built into the kernel shows as SYS/module/NAME
+// or, for a driver of a character device, as a line of PROC/devices.
+bool kernelModuleLoaded(const PortPaths& paths, const std::string& name);
+
+struct DeviceFile {
+  int error = 0;                 // why it could not be looked at (an errno value); 0 when it was
+  bool characterDevice = false;  // a device node, not a plain file
+  std::string owner;             // the owner's user name, or its number
+  std::string group;             // the group's name, or its number
+  std::string mode;              // as ls writes it: "crw-rw----"
+  int accessError = 0;           // why it cannot be read and written; 0 when it can
+  std::string user;              // this process's user name
+  bool inGroup = false;          // this process has the file's group now
+  bool listedInGroup = false;    // the group lists the user (a change takes effect at the next login)
+};
+
+// `path` as this process sees it, with its effective ids (access control lists included).
+DeviceFile inspectDeviceFile(const std::string& path);
+
+}  // namespace veltor
