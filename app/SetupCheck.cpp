@@ -115,7 +115,7 @@ void checkStatusLine(Report& report, const std::array<int32_t, statusReads>& rea
   const std::string name = "data line (status bit 3, pin 15): " + counted;
   if (!steady) return report.warn(name + ": it changes at rest: a loose cable");
   if (everyLineHigh) return report.warn(name + ": every line reads high, as a port with nothing on it does");
-  report.ok(name);
+  report.ok(name + ": the board's serial data, which means something only in a transfer");
 }
 
 // The lines at rest and one zero conversion, as the chart start takes it. Returns the exit status.
@@ -206,7 +206,8 @@ int runSetupCheck(int lpt, const PortPaths& paths, std::FILE* out) {
     report.skip("direct port I/O: not used on a port that ppdev refused: the fix above is the one");
   } else if (!listedParallelPort(paths.proc, portBase)) {
     report.fail("direct port I/O: " + paths.proc + "/ioports lists no parallel port at " + hex(portBase) +
-                " (or hides the addresses from this user); fix: sudo modprobe parport_pc ppdev");
+                " (or hides the addresses from this user); fix: " +
+                (kernelModuleLoaded(paths, "parport_pc") ? "the one above" : "sudo modprobe parport_pc ppdev"));
   } else if (!paths.directIo) {
     report.skip("direct port I/O: turned off");
   } else {

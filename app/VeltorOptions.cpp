@@ -5,10 +5,11 @@
 namespace veltor {
 
 VeltorCommandLine parseVeltorOptions(const std::vector<std::string>& arguments) {
-  enum Option : size_t { help, version };
+  enum Option : size_t { help, version, check };
   static constexpr OptionSpec specs[] = {
       {"help", 'h', OptionSpec::Value::none},
       {"version", 'V', OptionSpec::Value::none},
+      {"check", 0, OptionSpec::Value::optional},
   };
   VeltorCommandLine result;
   for (const CommandLineItem& item : readCommandLine(specs, arguments)) {
@@ -18,6 +19,16 @@ VeltorCommandLine parseVeltorOptions(const std::vector<std::string>& arguments) 
                                                                  : "unexpected argument '" + item.text + "'";
       return result;
     }
+    if (item.option == check) {
+      if (item.value && *item.value != "1" && *item.value != "2") {
+        result.action = VeltorCommandLine::Action::error;
+        result.message = "--check takes 1 (LPT1) or 2 (LPT2), not '" + *item.value + "'";
+        return result;
+      }
+      result.action = VeltorCommandLine::Action::check;
+      result.lpt = item.value == "2" ? 2 : 1;
+      continue;  // an argument after it is refused as any other
+    }
     result.action = item.option == help ? VeltorCommandLine::Action::help : VeltorCommandLine::Action::version;
     return result;
   }
@@ -26,6 +37,7 @@ VeltorCommandLine parseVeltorOptions(const std::vector<std::string>& arguments) 
 
 std::string veltorUsage() {
   return "usage: veltor              (the logger asks its questions on the terminal)\n"
+         "       veltor --check [1|2]  (checks the set-up for LPT1 or LPT2, without a run)\n"
          "       veltor -h | --help | -V | --version\n";
 }
 
@@ -37,6 +49,10 @@ std::string veltorHelp() {
          "then shows a sweeping chart in a window and writes every set of samples to the file.\n"
          "F1 ends the run, F2 restarts the chart. veltor-sim runs it on a simulated board.\n"
          "\n"
+         "      --check [1|2]   check the set-up for LPT1 (the default) or LPT2 step by step:\n"
+         "                      kernel modules, device, permissions, claim, status lines and\n"
+         "                      one conversion; status 0 when the board answered, 3 when it\n"
+         "                      did not, 2 when the port cannot be had\n"
          "  -h, --help          show this text\n"
          "  -V, --version       show the version\n";
 }

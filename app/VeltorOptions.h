@@ -1,14 +1,15 @@
 #pragma once
 // The command line of veltor. The logger takes its settings from the dialogue; the command line
-// only asks for the help or the version.
+// only asks for the help, the version or the set-up check.
 #include <string>
 #include <vector>
 
 namespace veltor {
 
 struct VeltorCommandLine {
-  enum class Action { run, help, version, error };
+  enum class Action { run, help, version, check, error };
   Action action = Action::run;
+  int lpt = 1;          // for check: 1 for LPT1, 2 for LPT2
   std::string message;  // for error: what is wrong, without the program name
 };
 

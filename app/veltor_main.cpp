@@ -1,5 +1,5 @@
 // veltor: the logger on the parallel port of this machine. It takes its settings from the
-// dialogue; the command line only asks for the help or the version.
+// dialogue; the command line only asks for the help, the version or the set-up check.
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "app/Program.h"
+#include "app/SetupCheck.h"
 #include "app/VeltorOptions.h"
 #include "platform/port/HardwarePort.h"
+#include "platform/port/PpdevPort.h"
 #include "platform/RealHost.h"
 #include "platform/Unwind.h"
 
@@ -21,6 +23,7 @@ int main(int argc, char** argv) {
     case VeltorCommandLine::Action::error:
       std::fputs(("veltor: " + commandLine.message + "\n" + veltorUsage()).c_str(), stderr);
       return exitStatus::hostError;
+    case VeltorCommandLine::Action::check: return runSetupCheck(commandLine.lpt, PortPaths{}, stdout);
     case VeltorCommandLine::Action::run: break;
   }
   auto port = makeHardwarePort();

@@ -109,5 +109,31 @@ TEST(VeltorOptions, TakesHelpAndVersionOnly) {
   EXPECT_EQ(veltorHelp().rfind(veltorUsage(), 0), 0u);
 }
 
+TEST(VeltorOptions, CheckTakesLpt1Lpt2OrNothing) {
+  using Action = VeltorCommandLine::Action;
+  struct Case {
+    std::vector<std::string> arguments;
+    Action action;
+    int lpt;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--check"}, Action::check, 1, ""},
+      {{"--check", "2"}, Action::check, 2, ""},
+      {{"--check=2"}, Action::check, 2, ""},
+      {{"--ch", "1"}, Action::check, 1, ""},
+      {{"--check", "--help"}, Action::help, 1, ""},
+      {{"--check", "3"}, Action::error, 1, "--check takes 1 (LPT1) or 2 (LPT2), not '3'"},
+      {{"--check=LPT2"}, Action::error, 1, "--check takes 1 (LPT1) or 2 (LPT2), not 'LPT2'"},
+      {{"--check", "2", "1"}, Action::error, 2, "unexpected argument '1'"},
+  };
+  for (const Case& c : cases) {
+    const VeltorCommandLine r = parseVeltorOptions(c.arguments);
+    EXPECT_EQ(r.action, c.action) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(r.lpt, c.lpt) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(r.message, c.message) << ::testing::PrintToString(c.arguments);
+  }
+}
+
 }  // namespace
 }  // namespace veltor

@@ -1,13 +1,24 @@
 // LD_PRELOAD stand-in for /dev/parport0 and the kernel's listing of it. It takes over open,
-// ioctl and close for those paths only and passes everything else to the C library.
+// ioctl, close, stat and faccessat for those paths only and passes everything else to the C
+// library.
 //
 // Environment:
 //   VELTOR_PRELOAD_BASE        base-addr of parport0, decimal (default 888, that is 0x378)
 //   VELTOR_PRELOAD_MAINS       the board's mains jumper, 50 or 60 (default 50)
-//   VELTOR_PRELOAD_OPEN_ERROR  EACCES, ENOENT or EBUSY: opening (or claiming) the device fails so
+//   VELTOR_PRELOAD_ZERO        what the board's reference conversion yields, in counts (default 0)
+//   VELTOR_PRELOAD_BOARD       absent (nothing on the cable: every status line high) or stuck
+//                              (no conversion ever completes); a working board otherwise
+//   VELTOR_PRELOAD_OPEN_ERROR  EACCES, ENOENT or EBUSY: opening (or claiming) the device fails so;
+//                              with EACCES the device is group lp, mode 0660, and the process may
+//                              not use it
+//   VELTOR_PRELOAD_MODULES     the modules /proc/modules lists (default "parport parport_pc ppdev");
+//                              /proc/devices lists ppdev with them, /sys/module/* is empty
 //   VELTOR_PRELOAD_REPORT      file that gets, at the device's close, what the board saw
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -76,6 +87,39 @@ int textFile(const std::string& text) {
 
 bool startsWith(const char* path, const char* prefix) { return std::strncmp(path, prefix, std::strlen(prefix)) == 0; }
 
+std::string moduleList() {
+  const char* text = std::getenv("VELTOR_PRELOAD_MODULES");
+  return text ? text : "parport parport_pc ppdev";
+}
+
+bool moduleListed(const std::string& name) { return (" " + moduleList() + " ").find(" " + name + " ") != std::string::npos; }
+
+// /proc/modules as the kernel writes it: name, size, users, dependants, state, address.
+std::string procModules() {
+  std::string text;
+  std::string list = moduleList() + " ";
+  for (size_t at = 0, end; (end = list.find(' ', at)) != std::string::npos; at = end + 1) {
+    if (end > at) text += list.substr(at, end - at) + " 24576 0 - Live 0x0000000000000000\n";
+  }
+  return text;
+}
+
+std::string procDevices() {
+  return std::string("Character devices:\n  1 mem\n  4 tty\n") + (moduleListed("ppdev") ? " 99 ppdev\n" : "") +
+         "\nBlock devices:\n  7 loop\n";
+}
+
+veltor::SimulatedBoardSettings boardSettings() {
+  veltor::SimulatedBoardSettings settings;
+  const char* mains = std::getenv("VELTOR_PRELOAD_MAINS");
+  settings.mains50Hz = !(mains && std::strcmp(mains, "60") == 0);
+  if (const char* zero = std::getenv("VELTOR_PRELOAD_ZERO")) settings.zeroCounts = static_cast<int32_t>(std::strtol(zero, nullptr, 10));
+  const char* kind = std::getenv("VELTOR_PRELOAD_BOARD");
+  settings.absent = kind && std::strcmp(kind, "absent") == 0;
+  settings.stuck = kind && std::strcmp(kind, "stuck") == 0;
+  return settings;
+}
+
 // The paths stood in for; `handled` false for every other path.
 int standIn(const char* path, bool& handled) {
   handled = true;
@@ -84,18 +128,16 @@ int standIn(const char* path, bool& handled) {
   if (startsWith(path, "/proc/sys/dev/parport/")) return failWith(ENOENT);
   // No port for direct I/O either: the test never reaches a real one.
   if (std::strcmp(path, "/proc/ioports") == 0) return textFile("0000-0cf7 : PCI Bus 0000:00\n");
+  if (std::strcmp(path, "/proc/modules") == 0) return textFile(procModules());
+  if (std::strcmp(path, "/proc/devices") == 0) return textFile(procDevices());
+  if (startsWith(path, "/sys/module/")) return failWith(ENOENT);
   if (std::strcmp(path, "/dev/parport0") == 0) {
     const int error = configuredError();
     if (error == EACCES || error == ENOENT) return failWith(error);
     if (device.fd.load() >= 0) return failWith(EBUSY);
     int fd = real<int (*)(const char*, int, ...)>("open")("/dev/null", O_RDWR | O_CLOEXEC);
     if (fd < 0) return fd;
-    if (!device.board) {
-      veltor::SimulatedBoardSettings settings;
-      const char* mains = std::getenv("VELTOR_PRELOAD_MAINS");
-      settings.mains50Hz = !(mains && std::strcmp(mains, "60") == 0);
-      device.board = new veltor::SimulatedBoard(settings);
-    }
+    if (!device.board) device.board = new veltor::SimulatedBoard(boardSettings());
     device.exclusive = device.claimed = device.exclusiveBeforeClaim = device.released = false;
     device.fd.store(fd);
     return fd;
@@ -160,6 +202,19 @@ int deviceControl(unsigned long request, void* argument) {
   }
 }
 
+// The device node: root's, group lp (or root, where there is no lp group), mode 0660.
+int deviceStatus(const char* path, struct stat* status) {
+  if (std::strcmp(path, "/dev/parport0") != 0) return failWith(ENOENT);
+  if (configuredError() == ENOENT) return failWith(ENOENT);
+  *status = {};
+  status->st_mode = S_IFCHR | 0660;
+  status->st_rdev = makedev(99, 0);
+  status->st_uid = 0;
+  const group* lp = ::getgrnam("lp");
+  status->st_gid = lp ? lp->gr_gid : 0;
+  return 0;
+}
+
 mode_t modeOf(int flags, va_list arguments) {
   return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(arguments, unsigned int)) : 0;
 }
@@ -219,6 +274,25 @@ int ioctl(int fd, unsigned long request, ...) noexcept {
   va_end(arguments);
   if (fd >= 0 && fd == device.fd.load()) return deviceControl(request, argument);
   return real<int (*)(int, unsigned long, ...)>("ioctl")(fd, request, argument);
+}
+
+int stat(const char* path, struct stat* status) {
+  if (startsWith(path, "/dev/parport")) return deviceStatus(path, status);
+  return real<int (*)(const char*, struct stat*)>("stat")(path, status);
+}
+
+int stat64(const char* path, struct stat64* status) {
+  if (startsWith(path, "/dev/parport")) return deviceStatus(path, reinterpret_cast<struct stat*>(status));
+  return real<int (*)(const char*, struct stat64*)>("stat64")(path, status);
+}
+
+int faccessat(int directory, const char* path, int mode, int flags) {
+  if (path[0] == '/' && startsWith(path, "/dev/parport")) {
+    struct stat status {};
+    if (deviceStatus(path, &status) != 0) return -1;
+    return configuredError() == EACCES ? failWith(EACCES) : 0;
+  }
+  return real<int (*)(int, const char*, int, int)>("faccessat")(directory, path, mode, flags);
 }
 
 int close(int fd) {
