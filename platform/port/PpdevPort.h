@@ -15,8 +15,8 @@ namespace veltor {
 struct PortPaths {
   std::string proc = "/proc";
   std::string dev = "/dev";
-  std::string sys = "/sys";
   bool directIo = true;  // direct port I/O may be tried (tests turn it off: it would reach real ports)
+  std::string sys = "/sys";
 };
 
 // A parallel port the kernel has registered.
