@@ -36,12 +36,14 @@ run() {
   status=$?
   pid=
   exec 3>&-
+  # The simulator's own line at its start is not the logger's.
+  grep -v '^veltor-sim: simulated board' "$work/$name.err" >"$work/$name.reports"
 }
 
 run absent --absent
 [ "$status" -eq 0 ] || bad "absent: exit status $status, not 0"
 warning="veltor: the board's data line rests high during a whole set: is the board connected and powered?"
-[ "$(cat "$work/absent.err")" = "$warning" ] ||
+[ "$(cat "$work/absent.reports")" = "$warning" ] ||
   { bad "absent: stderr is not the one warning:"; cat "$work/absent.err"; }
 grep -q "rests" "$work/absent.out" && bad "absent: the warning went to stdout"
 records=$(tr -cd '\n' <"$work/absent.dat" | wc -c)
@@ -52,7 +54,7 @@ tr -d '\r' <"$work/absent.dat" | grep -qvE '^[0-9]{2}:[0-9]{2}:[0-9]{2}   \+0\.0
 
 run working
 [ "$status" -eq 0 ] || bad "working: exit status $status, not 0"
-[ -s "$work/working.err" ] && { bad "working: something on stderr:"; cat "$work/working.err"; }
+[ -s "$work/working.reports" ] && { bad "working: something on stderr:"; cat "$work/working.err"; }
 sed "s/absent.dat/working.dat/" "$work/absent.out" >"$work/absent.named-out"
 cmp -s "$work/absent.named-out" "$work/working.out" ||
   { bad "the dialogue differs from a working board's:"; diff "$work/absent.named-out" "$work/working.out"; }
