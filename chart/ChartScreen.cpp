@@ -8,10 +8,6 @@ namespace veltor {
 
 namespace {
 
-constexpr int frameColour = 1;  // every frame line
-constexpr int textColour = 9;   // every fixed text
-
-constexpr std::array<int16_t, 4> channelColours = {14, 4, 2, 3};
 constexpr std::array<int16_t, 4> readoutRows = {12, 16, 20, 24};
 
 }  // namespace

@@ -170,6 +170,13 @@ LineKind parseRecordLine(std::string_view line, bool cut, DataRecord& record, st
   return LineKind::record;
 }
 
+bool parseTimeStamp(std::string_view text, int64_t& seconds) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  std::string why;
+  return parseStamp(p, end, seconds, why) == Piece::whole && p == end;
+}
+
 int64_t nearestCounts(double millivolts) {
   const double counts = std::nearbyint(millivolts * 64.0);
   constexpr double limit = 0x1p62;

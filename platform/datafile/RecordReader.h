@@ -36,6 +36,9 @@ enum class LineKind : uint8_t { record, notRecord };
 // `why` says what is wrong.
 LineKind parseRecordLine(std::string_view line, bool cut, DataRecord& record, std::string& why);
 
+// A time stamp alone ("00:01:40", "0-1:59:55") as seconds; false when it is not one.
+bool parseTimeStamp(std::string_view text, int64_t& seconds);
+
 // The nearest count of the board (1/64 mV) to a value. The logger's values are whole counts
 // shown to two decimals, so their count comes back exactly.
 int64_t nearestCounts(double millivolts);

@@ -9,7 +9,7 @@ build=$(cd "$1" && pwd)
 # SOURCE_DIR is the tests folder under CTest, the repository root when run by hand.
 source=$(cd "$2" && pwd)
 [ -f "$source/doc/veltor.1" ] || source=$(cd "$2/.." && pwd)
-for program in veltor veltor-sim; do
+for program in veltor veltor-sim veltor-data; do
   [ -x "$build/$program" ] || { echo "skip: $build/$program is not built"; exit 77; }
 done
 for tool in cpack dpkg-deb dpkg readelf; do
@@ -27,7 +27,7 @@ prefix=$work/prefix
 if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
   echo "FAIL: cmake --install:"; cat "$work/install.log"; fail=1
 fi
-for program in veltor veltor-sim; do
+for program in veltor veltor-sim veltor-data; do
   [ -x "$prefix/bin/$program" ] || { echo "FAIL: bin/$program is not installed"; fail=1; }
 done
 expect_copy() {  # installed-path source-path
@@ -39,6 +39,7 @@ expect_copy() {  # installed-path source-path
 }
 expect_copy share/man/man1/veltor.1 "$source/doc/veltor.1"
 expect_copy share/man/man1/veltor-sim.1 "$source/doc/veltor-sim.1"
+expect_copy share/man/man1/veltor-data.1 "$source/doc/veltor-data.1"
 expect_copy share/doc/veltor/README.md "$source/README.md"
 expect_copy share/doc/veltor/LICENSE "$source/LICENSE"
 expect_copy share/doc/veltor/examples/60-veltor-parport.rules "$source/doc/udev/60-veltor-parport.rules"
@@ -79,7 +80,7 @@ owner() {  # library path -> the package that ships it, as dpkg knows it
     [ -n "$found" ] && { echo "$found"; return; }
   done
 }
-for program in veltor veltor-sim; do
+for program in veltor veltor-sim veltor-data; do
   for library in $(readelf -d "$build/$program" | sed -nE 's/.*\(NEEDED\).*\[(.*)\].*/\1/p'); do
     path=$(ldd "$build/$program" | awk -v lib="$library" '$1 == lib { print $3 }')
     [ -n "$path" ] || { echo "FAIL: $program: $library is not found"; fail=1; continue; }
@@ -96,7 +97,8 @@ grep -qx 'libsdl2-2.0-0' "$work/depends" || { echo "FAIL: Depends ($depends) doe
 # ---- unpacked into a scratch root, the programs run from there
 root=$work/root
 dpkg -x "$deb" "$root" || { echo "FAIL: dpkg -x failed"; exit 1; }
-for file in usr/bin/veltor usr/bin/veltor-sim usr/share/man/man1/veltor.1 usr/share/man/man1/veltor-sim.1 \
+for file in usr/bin/veltor usr/bin/veltor-sim usr/bin/veltor-data usr/share/man/man1/veltor.1 usr/share/man/man1/veltor-sim.1 \
+  usr/share/man/man1/veltor-data.1 \
   usr/share/doc/veltor/README.md usr/share/doc/veltor/LICENSE usr/share/doc/veltor/examples/60-veltor-parport.rules; do
   [ -f "$root/$file" ] || { echo "FAIL: the package holds no /$file"; fail=1; }
 done
@@ -105,6 +107,8 @@ status=$?
 [ $status -eq 0 ] || { echo "FAIL: packaged veltor-sim --help: status $status"; fail=1; }
 echo "$out" | head -n1 | grep -q '^usage: veltor-sim ' || { echo "FAIL: packaged veltor-sim --help gave no usage:"; echo "$out"; fail=1; }
 echo "$out" | grep -q -- '--trace FILE' || { echo "FAIL: packaged veltor-sim --help lists no options:"; echo "$out"; fail=1; }
+out=$("$root/usr/bin/veltor-data" --version 2>&1)
+[ "$out" = "veltor-data $version" ] || { echo "FAIL: packaged veltor-data --version says '$out'"; fail=1; }
 out=$("$root/usr/bin/veltor" --version 2>&1)
 status=$?
 [ $status -eq 0 ] && [ "$out" = "veltor $version" ] ||

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The manual pages format without a single groff warning and render through man, and they keep
 # up with the programs: they carry the programs' version, veltor-sim(1) documents exactly the
-# options that veltor-sim --help lists, and veltor(1) lists every exit status the programs use.
+# options that veltor-sim --help lists, veltor-data(1) every option of its commands' usage, and
+# veltor(1) lists every exit status the programs use.
 # Usage: manpages.sh BUILD_DIR SOURCE_DIR
 set -u
 build=$1
@@ -14,7 +15,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0
 
-for page in veltor.1 veltor-sim.1; do
+for page in veltor.1 veltor-sim.1 veltor-data.1; do
   file=$source/doc/$page
   [ -f "$file" ] || { echo "FAIL: $file is missing"; fail=1; continue; }
   groff -ww -man -z "$file" >"$work/groff" 2>&1
@@ -34,7 +35,7 @@ done
 
 # The version in each page's header is the programs' version.
 version=$(sed -nE 's/^project\(veltor VERSION ([0-9.]+).*/\1/p' "$source/CMakeLists.txt")
-for page in veltor.1 veltor-sim.1; do
+for page in veltor.1 veltor-sim.1 veltor-data.1; do
   grep -q "^\.TH .* \"veltor $version\" " "$source/doc/$page" ||
     { echo "FAIL: $page: the .TH line does not name veltor $version"; fail=1; }
 done
@@ -54,6 +55,20 @@ if [ -x "$sim" ]; then
   fi
 else
   echo "note: $sim is not built; options not compared"
+fi
+
+# veltor-data(1) documents every option its commands' usage lines show.
+data=$build/veltor-data
+if [ -x "$data" ]; then
+  for command in plot csv stats; do "$data" "$command" --help; done 2>&1 | grep -oE -- '--[a-z-]+' | sort -u >"$work/data-options"
+  awk '/^\.SH OPTIONS/ { on = 1; next } /^\.SH/ { on = 0 }
+       on && (previous == ".TP" || previous == ".TQ") && $0 ~ /^\.B[IR]? \\-/ { print } { previous = $0 }' \
+    "$source/doc/veltor-data.1" | sed 's/\\-/-/g' | grep -oE -- '--[a-z-]+' | sort -u >"$work/data-page-options"
+  [ -s "$work/data-options" ] || { echo "FAIL: no options found in the usage of veltor-data's commands"; fail=1; }
+  missing=$(comm -23 "$work/data-options" "$work/data-page-options")
+  [ -z "$missing" ] || { echo "FAIL: veltor-data(1) leaves out options its commands take: $missing"; fail=1; }
+else
+  echo "note: $data is not built; options not compared"
 fi
 
 # Exit statuses: every one the programs define has its item in veltor(1)'s EXIT STATUS.

@@ -1,0 +1,36 @@
+#pragma once
+// Runs veltor-data's commands in the test process and keeps what they write.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tools/veltor-data/DataTool.h"
+
+namespace veltor::testing {
+
+struct DataToolOutcome {
+  int status = -1;
+  std::string out, err;
+};
+
+inline DataToolOutcome runDataTool(const std::vector<std::string>& arguments) {
+  char* outText = nullptr;
+  char* errText = nullptr;
+  size_t outSize = 0, errSize = 0;
+  std::FILE* out = open_memstream(&outText, &outSize);
+  std::FILE* err = open_memstream(&errText, &errSize);
+  DataToolOutcome outcome;
+  outcome.status = data::runDataTool(arguments, out, err);
+  std::fclose(out);
+  std::fclose(err);
+  outcome.out.assign(outText, outSize);
+  outcome.err.assign(errText, errSize);
+  std::free(outText);
+  std::free(errText);
+  return outcome;
+}
+
+}  // namespace veltor::testing

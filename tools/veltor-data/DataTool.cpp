@@ -1,0 +1,124 @@
+#include "tools/veltor-data/DataTool.h"
+
+#include <charconv>
+
+namespace veltor::data {
+
+namespace {
+
+void say(std::FILE* stream, const std::string& text) { std::fputs(text.c_str(), stream); }
+
+struct Command {
+  const char* name;
+  int (*run)(const std::vector<std::string>&, std::FILE*, std::FILE*);
+  std::string (*usage)();
+};
+constexpr Command commands[] = {
+    {"plot", plotCommand, plotUsage},
+    {"csv", csvCommand, csvUsage},
+    {"stats", statsCommand, statsUsage},
+};
+
+}  // namespace
+
+std::string dataUsage() { return plotUsage() + csvUsage() + statsUsage() + "usage: veltor-data -h | --help | -V | --version\n"; }
+
+std::string dataHelp() {
+  return dataUsage() +
+         "\n"
+         "Looks at the data files the VELTOR data logger writes.\n"
+         "\n"
+         "  plot   millivolts over elapsed time, one line per channel, as PNG, SVG or PDF\n"
+         "  csv    the records as comma-separated values with a header row\n"
+         "  stats  records, time span and per-channel figures; names anything irregular\n"
+         "\n"
+         "  -h, --help     show this text (veltor-data COMMAND --help: that command's options)\n"
+         "  -V, --version  show the version\n"
+         "\n"
+         "Exit status: 0 done, 1 a file could not be read or written or holds a line that is not\n"
+         "a record, 2 a wrong command line.\n";
+}
+
+int runDataTool(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
+  // The program's own options stand before the command; the command's options follow it.
+  size_t commandAt = 0;
+  while (commandAt < arguments.size() && arguments[commandAt].starts_with("-") && arguments[commandAt] != "-" &&
+         arguments[commandAt] != "--")
+    ++commandAt;
+  if (commandAt < arguments.size() && arguments[commandAt] == "--") ++commandAt;
+  enum Option : size_t { help, version };
+  static constexpr OptionSpec specs[] = {{"help", 'h'}, {"version", 'V'}};
+  const std::vector<std::string> own(arguments.begin(), arguments.begin() + static_cast<std::ptrdiff_t>(commandAt));
+  for (const CommandLineItem& item : readCommandLine(specs, own)) {
+    if (item.kind == CommandLineItem::Kind::error) {
+      say(err, "veltor-data: " + item.text + "\n" + dataUsage());
+      return commandLineProblem;
+    }
+    if (item.kind == CommandLineItem::Kind::option) {
+      say(out, item.option == help ? dataHelp() : "veltor-data " VELTOR_VERSION "\n");
+      return 0;
+    }
+  }
+  if (commandAt == arguments.size()) {
+    say(err, "veltor-data: no command given\n" + dataUsage());
+    return commandLineProblem;
+  }
+  const std::string& name = arguments[commandAt];
+  for (const Command& command : commands) {
+    if (name != command.name) continue;
+    const std::vector<std::string> rest(arguments.begin() + static_cast<std::ptrdiff_t>(commandAt) + 1, arguments.end());
+    try {
+      return command.run(rest, out, err);
+    } catch (const UsageError& e) {
+      say(err, "veltor-data " + name + ": " + e.what() + "\n" + command.usage());
+      return commandLineProblem;
+    } catch (const FileError& e) {
+      say(err, "veltor-data " + name + ": " + e.what() + "\n");
+      return fileProblem;
+    }
+  }
+  say(err, "veltor-data: unknown command '" + name + "' (plot, csv or stats)\n" + dataUsage());
+  return commandLineProblem;
+}
+
+CommandArguments readArguments(std::span<const OptionSpec> specs, const std::vector<std::string>& arguments) {
+  CommandArguments result;
+  for (CommandLineItem& item : readCommandLine(specs, arguments)) {
+    if (item.kind == CommandLineItem::Kind::error) throw UsageError(item.text);
+    if (item.kind == CommandLineItem::Kind::operand) {
+      result.operands.push_back(std::move(item.text));
+    } else {
+      result.options.push_back(std::move(item));
+    }
+  }
+  return result;
+}
+
+int64_t parseElapsedOption(const std::string& option, const std::string& text) {
+  int64_t seconds = 0;
+  const char* end = text.data() + text.size();
+  if (auto [ptr, ec] = std::from_chars(text.data(), end, seconds); !text.empty() && ec == std::errc{} && ptr == end)
+    return seconds;
+  if (parseTimeStamp(text, seconds)) return seconds;
+  throw UsageError(option + " takes an elapsed time in seconds or as HH:MM:SS, not '" + text + "'");
+}
+
+void requireOpened(const RecordReader& reader, const std::string& path) {
+  if (!reader.opened()) throw FileError(path + ": " + reader.openError());
+}
+
+std::string notRecordMessage(const RecordReader& reader, const std::string& path) {
+  return path + ":" + std::to_string(reader.record().line) + ": not a record (" + reader.why() + ")";
+}
+
+void requireReadToEnd(const RecordReader& reader, const std::string& path) {
+  if (!reader.readError().empty()) throw FileError(path + ": " + reader.readError());
+}
+
+std::string cutDescription(const DataRecord& record, int channelCount) {
+  if (!record.stamped) return "inside its time stamp";
+  if (record.valueCount == 0) return "after its time stamp";
+  return "after " + std::to_string(record.valueCount) + " of " + std::to_string(channelCount) + " values";
+}
+
+}  // namespace veltor::data

@@ -1,0 +1,63 @@
+#pragma once
+// veltor-data: looks at the data files the logger writes. Each subcommand reads its own command
+// line (the arguments after its name) and writes to `out`; messages go to `err`.
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "platform/datafile/RecordReader.h"
+
+namespace veltor::data {
+
+// Exit statuses: a problem with a file (one that cannot be read or written, a line that is not a
+// record), and anything wrong with the command line.
+inline constexpr int fileProblem = 1;
+inline constexpr int commandLineProblem = 2;
+
+// A wrong command line: said with the subcommand's usage, status 2.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+// A problem with a file: said as it stands, status 1.
+struct FileError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The whole program: global options, then COMMAND and its arguments.
+int runDataTool(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err);
+std::string dataUsage();
+std::string dataHelp();
+
+// The subcommands; each returns its exit status or throws one of the errors above.
+int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err);
+int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err);
+int statsCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err);
+std::string plotUsage();
+std::string csvUsage();
+std::string statsUsage();
+
+// A subcommand's command line read against `specs`: the options in order and the operands.
+struct CommandArguments {
+  std::vector<CommandLineItem> options;
+  std::vector<std::string> operands;
+};
+CommandArguments readArguments(std::span<const OptionSpec> specs, const std::vector<std::string>& arguments);
+
+// An elapsed time as --from and --to take it: seconds ("90", "-5") or a time stamp ("1:30:00").
+int64_t parseElapsedOption(const std::string& option, const std::string& text);
+
+// Opens FILE for reading records; a file that cannot be opened is a FileError.
+void requireOpened(const RecordReader& reader, const std::string& path);
+// "FILE:LINE: not a record (why)" for the line the reader has just refused.
+std::string notRecordMessage(const RecordReader& reader, const std::string& path);
+// Throws a FileError when the reader stopped on a read error.
+void requireReadToEnd(const RecordReader& reader, const std::string& path);
+// What a cut last record holds, for the note about it: "after 2 of 4 values".
+std::string cutDescription(const DataRecord& record, int channelCount);
+
+}  // namespace veltor::data

@@ -1,0 +1,31 @@
+#pragma once
+// The plot's axes: ticks on round values (1, 2 or 5 times a power of ten) and the unit of the
+// time axis.
+#include <string>
+#include <vector>
+
+namespace veltor::data {
+
+struct Axis {
+  double low = 0, high = 1;   // the ends of the axis
+  double step = 1;            // between ticks
+  std::vector<double> ticks;  // from low to high
+  int decimals = 0;           // the labels' decimals, enough to tell the ticks apart
+};
+
+// An axis over `low` to `high` with at most `mostTicks` ticks. `widen` moves the ends out to
+// the ticks around the data; otherwise the ends stay and the ticks fall inside. An empty range
+// is widened by one unit either way.
+Axis niceAxis(double low, double high, int mostTicks, bool widen);
+
+// A tick's label: the value with the axis' decimals, never "-0".
+std::string tickLabel(double value, int decimals);
+
+struct TimeUnit {
+  const char* name;  // as the axis title shows it: s, min, h, d
+  double seconds;
+};
+// The unit for a time axis spanning `seconds`: one in which the span is a handful of units.
+TimeUnit timeUnitFor(double seconds);
+
+}  // namespace veltor::data

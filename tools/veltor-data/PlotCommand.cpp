@@ -1,0 +1,335 @@
+// plot: millivolts over elapsed time, one line per channel in the chart's colours, drawn once
+// with cairo onto a PNG, SVG or PDF surface. The records of one pixel column are reduced to their
+// minimum and maximum (and the first and last, to join the columns), so a year draws as a day.
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "chart/Chart.h"
+#include "platform/screen/Framebuffer.h"
+#include "tools/veltor-data/DataTool.h"
+#include "tools/veltor-data/PlotAxes.h"
+
+namespace veltor::data {
+
+namespace {
+
+constexpr int smallestSize = 200;
+constexpr int largestSize = 20000;
+constexpr int mostTicks = 9;
+// Room around the plotting area for the title and legend, the labels and the axis titles.
+constexpr double marginLeft = 78, marginRight = 24, marginTop = 44, marginBottom = 56;
+constexpr double fontSize = 12, titleSize = 15;
+
+enum class Format { png, svg, pdf };
+
+struct PlotOptions {
+  std::string file, output;
+  Format format = Format::png;
+  std::optional<int64_t> from, to;
+  std::vector<int> channels;  // 1 to 4, in the order given; empty for all of the file's
+  int width = 1000, height = 560;
+};
+
+// One pixel column of one channel.
+struct Column {
+  bool used = false;
+  double first = 0, last = 0, minimum = 0, maximum = 0;
+  void add(double v) {
+    if (!used) {
+      used = true;
+      first = minimum = maximum = v;
+    }
+    last = v;
+    minimum = std::min(minimum, v);
+    maximum = std::max(maximum, v);
+  }
+};
+
+void setColour(cairo_t* cr, int paletteIndex) {
+  const uint32_t rgb = vgaPalette[static_cast<size_t>(paletteIndex) & 15];
+  cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+}
+
+PlotOptions readOptions(const std::vector<std::string>& arguments, bool& helpAsked) {
+  enum Option : size_t { output, from, to, channels, size, help };
+  using Value = OptionSpec::Value;
+  static constexpr OptionSpec specs[] = {{"output", 'o', Value::required}, {"from", 0, Value::required},
+                                         {"to", 0, Value::required},       {"channels", 0, Value::required},
+                                         {"size", 0, Value::required},     {"help", 'h'}};
+  const CommandArguments command = readArguments(specs, arguments);
+  PlotOptions options;
+  helpAsked = false;
+  for (const CommandLineItem& item : command.options) {
+    const std::string& text = item.value ? *item.value : std::string();
+    switch (item.option) {
+      case help: helpAsked = true; return options;
+      case output: options.output = text; break;
+      case from: options.from = parseElapsedOption("--from", text); break;
+      case to: options.to = parseElapsedOption("--to", text); break;
+      case channels: {
+        options.channels.clear();
+        bool good = !text.empty();
+        for (size_t at = 0; good && at <= text.size();) {
+          const size_t comma = std::min(text.find(',', at), text.size());
+          const std::string part = text.substr(at, comma - at);
+          good = part.size() == 1 && part[0] >= '1' && part[0] <= '4' &&
+                 std::find(options.channels.begin(), options.channels.end(), part[0] - '0') == options.channels.end();
+          if (good) options.channels.push_back(part[0] - '0');
+          at = comma + 1;
+        }
+        if (!good) throw UsageError("--channels takes channels 1 to 4 separated by commas, e.g. 1,3, not '" + text + "'");
+        break;
+      }
+      case size: {
+        int w = 0, h = 0;
+        const char* end = text.data() + text.size();
+        auto [p, ec] = std::from_chars(text.data(), end, w);
+        bool good = ec == std::errc{} && p != end && (*p == 'x' || *p == 'X');
+        if (good) {
+          auto [q, ec2] = std::from_chars(p + 1, end, h);
+          good = ec2 == std::errc{} && q == end;
+        }
+        if (!good || w < smallestSize || h < smallestSize || w > largestSize || h > largestSize)
+          throw UsageError("--size takes WIDTHxHEIGHT, each 200 to 20000, not '" + text + "'");
+        options.width = w;
+        options.height = h;
+        break;
+      }
+    }
+  }
+  if (command.operands.size() != 1) throw UsageError("give one data file");
+  options.file = command.operands[0];
+  if (options.output.empty()) throw UsageError("give the picture to write with -o OUT.png, OUT.svg or OUT.pdf");
+  std::string extension = options.output.substr(std::min(options.output.rfind('.'), options.output.size()));
+  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (extension == ".png") options.format = Format::png;
+  else if (extension == ".svg") options.format = Format::svg;
+  else if (extension == ".pdf") options.format = Format::pdf;
+  else throw UsageError("the picture's name must end in .png, .svg or .pdf, not '" + options.output + "'");
+  if (options.from && options.to && *options.to <= *options.from) throw UsageError("--to must lie after --from");
+  return options;
+}
+
+bool inRange(const PlotOptions& o, int64_t t) { return (!o.from || t >= *o.from) && (!o.to || t <= *o.to); }
+
+// Reads every record once, handing the stamped ones within range to `take`.
+template <typename Take>
+void readRecords(RecordReader& reader, const PlotOptions& options, std::FILE* err, bool noteCut, Take take) {
+  for (;;) {
+    const RecordReader::Result result = reader.next();
+    if (result == RecordReader::Result::end) break;
+    if (result == RecordReader::Result::notRecord) throw FileError(notRecordMessage(reader, options.file));
+    const DataRecord& r = reader.record();
+    if (r.cut && noteCut)
+      std::fprintf(err, "veltor-data plot: %s:%llu: the last record is cut %s; its whole values are drawn\n",
+                   options.file.c_str(), static_cast<unsigned long long>(r.line),
+                   cutDescription(r, reader.channelCount()).c_str());
+    if (r.stamped && inRange(options, r.elapsedSeconds)) take(r);
+  }
+  requireReadToEnd(reader, options.file);
+}
+
+struct Drawing {
+  const PlotOptions& options;
+  Axis time;             // in `unit`
+  TimeUnit unit;
+  Axis millivolts;
+  std::vector<int> channels;
+  std::vector<std::vector<Column>> columns;  // per channel drawn, per pixel column
+  double left, right, top, bottom;
+
+  double xOf(size_t column) const { return left + static_cast<double>(column) + 0.5; }
+  double xOfTime(double t) const { return left + (t - time.low) / (time.high - time.low) * (right - left); }
+  double yOf(double mv) const { return bottom - (mv - millivolts.low) / (millivolts.high - millivolts.low) * (bottom - top); }
+
+  void text(cairo_t* cr, const std::string& s, double x, double y, double alignX) const {
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, s.c_str(), &e);
+    cairo_move_to(cr, x - alignX * e.x_advance, y);
+    cairo_show_text(cr, s.c_str());
+  }
+
+  void draw(cairo_t* cr) const {
+    const double h = options.height;
+    setColour(cr, 0);
+    cairo_paint(cr);
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_line_width(cr, 1);
+
+    // The grid at the ticks, then the frame, in the chart's frame colour.
+    setColour(cr, frameColour);
+    const double dashes[] = {2, 3};
+    cairo_set_dash(cr, dashes, 2, 0);
+    for (double t : time.ticks) {
+      const double x = std::floor(xOfTime(t)) + 0.5;  // on a pixel, within half of one
+      cairo_move_to(cr, x, top);
+      cairo_line_to(cr, x, bottom);
+    }
+    for (double v : millivolts.ticks) {
+      const double y = std::floor(yOf(v)) + 0.5;
+      cairo_move_to(cr, left, y);
+      cairo_line_to(cr, right, y);
+    }
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    cairo_rectangle(cr, left + 0.5, top + 0.5, right - left - 1, bottom - top - 1);
+    cairo_stroke(cr);
+
+    // Labels in the chart's text colour.
+    setColour(cr, textColour);
+    cairo_set_font_size(cr, fontSize);
+    for (double t : time.ticks) text(cr, tickLabel(t, time.decimals), xOfTime(t), bottom + 17, 0.5);
+    for (double v : millivolts.ticks) text(cr, tickLabel(v, millivolts.decimals), left - 7, yOf(v) + 4, 1);
+    text(cr, std::string("elapsed time (") + unit.name + ")", (left + right) / 2, h - 12, 0.5);
+    cairo_save(cr);
+    cairo_translate(cr, 18, (top + bottom) / 2);
+    cairo_rotate(cr, -M_PI / 2);
+    text(cr, "millivolts (mV)", 0, 0, 0.5);
+    cairo_restore(cr);
+    cairo_set_font_size(cr, titleSize);
+    text(cr, options.file, left, 27, 0);
+
+    // The legend, right-aligned above the plot: a stroke of each colour and the channel.
+    cairo_set_font_size(cr, fontSize);
+    double x = right;
+    for (size_t i = channels.size(); i-- > 0;) {
+      const std::string name = "channel " + std::to_string(channels[i]);
+      cairo_text_extents_t e;
+      cairo_text_extents(cr, name.c_str(), &e);
+      x -= e.x_advance;
+      setColour(cr, channelColours[static_cast<size_t>(channels[i] - 1)]);
+      cairo_move_to(cr, x, 27);
+      cairo_show_text(cr, name.c_str());
+      cairo_move_to(cr, x - 26, 22.5);
+      cairo_line_to(cr, x - 6, 22.5);
+      cairo_set_line_width(cr, 2);
+      cairo_stroke(cr);
+      x -= 26 + 18;
+    }
+
+    // The traces, inside the frame.
+    cairo_save(cr);
+    cairo_rectangle(cr, left, top, right - left, bottom - top);
+    cairo_clip(cr);
+    cairo_set_line_width(cr, 1);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
+    for (size_t i = 0; i < channels.size(); ++i) {
+      bool started = false;
+      for (size_t c = 0; c < columns[i].size(); ++c) {
+        const Column& col = columns[i][c];
+        if (!col.used) continue;
+        const double cx = xOf(c);
+        if (started) cairo_line_to(cr, cx, yOf(col.first));
+        else cairo_move_to(cr, cx, yOf(col.first));
+        started = true;
+        if (col.maximum > col.minimum) {
+          // Peak detect: the column's whole swing, drawn from the side it was entered from.
+          const bool minimumFirst = col.first - col.minimum < col.maximum - col.first;
+          cairo_line_to(cr, cx, yOf(minimumFirst ? col.minimum : col.maximum));
+          cairo_line_to(cr, cx, yOf(minimumFirst ? col.maximum : col.minimum));
+        }
+        cairo_line_to(cr, cx, yOf(col.last));
+      }
+      if (!started) continue;
+      // A single point still shows, as a dot.
+      setColour(cr, channelColours[static_cast<size_t>(channels[i] - 1)]);
+      cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+      cairo_stroke(cr);
+    }
+    cairo_restore(cr);
+  }
+};
+
+void check(cairo_status_t status, const std::string& output) {
+  if (status != CAIRO_STATUS_SUCCESS) throw FileError(output + ": cannot be written (" + cairo_status_to_string(status) + ")");
+}
+
+}  // namespace
+
+std::string plotUsage() {
+  return "usage: veltor-data plot FILE -o OUT.png|OUT.svg|OUT.pdf [--from TIME] [--to TIME] [--channels N,...]\n"
+         "                        [--size WIDTHxHEIGHT]\n";
+}
+
+int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
+  bool helpAsked = false;
+  const PlotOptions options = readOptions(arguments, helpAsked);
+  if (helpAsked) {
+    std::fputs(plotUsage().c_str(), out);
+    return 0;
+  }
+  RecordReader reader(options.file);
+  requireOpened(reader, options.file);
+
+  // First the time span, then, with the columns known, the values.
+  std::optional<int64_t> first, last;
+  readRecords(reader, options, err, true, [&](const DataRecord& r) {
+    first = std::min(first.value_or(r.elapsedSeconds), r.elapsedSeconds);
+    last = std::max(last.value_or(r.elapsedSeconds), r.elapsedSeconds);
+  });
+  const int channelCount = reader.channelCount();
+  std::vector<int> channels = options.channels;
+  if (channels.empty())
+    for (int c = 1; c <= channelCount; ++c) channels.push_back(c);
+  for (int c : channels)
+    if (c > channelCount)
+      throw UsageError(options.file + " holds " + std::to_string(channelCount) + " channels; there is no channel " +
+                       std::to_string(c));
+  if (!first) throw FileError(options.file + ": no records to draw" + (options.from || options.to ? " in that time" : ""));
+
+  Drawing d{options, {}, {}, {}, channels, {}, marginLeft, options.width - marginRight, marginTop,
+            options.height - marginBottom};
+  const double low = static_cast<double>(options.from.value_or(*first));
+  const double high = static_cast<double>(options.to.value_or(*last));
+  d.unit = timeUnitFor(high - low);
+  d.time = niceAxis(low / d.unit.seconds, high / d.unit.seconds, mostTicks, !options.from && !options.to);
+  const auto columnCount = static_cast<size_t>(d.right - d.left);
+  d.columns.assign(channels.size(), std::vector<Column>(columnCount));
+
+  if (!reader.rewind()) throw FileError(options.file + ": cannot be read a second time (not a plain file?)");
+  const double perColumn = static_cast<double>(columnCount) / (d.time.high - d.time.low);
+  readRecords(reader, options, err, false, [&](const DataRecord& r) {
+    const double at = (static_cast<double>(r.elapsedSeconds) / d.unit.seconds - d.time.low) * perColumn;
+    const auto column = static_cast<size_t>(std::clamp(at, 0.0, static_cast<double>(columnCount - 1)));
+    for (size_t i = 0; i < channels.size(); ++i)
+      if (channels[i] <= r.valueCount)
+        d.columns[i][column].add(r.millivolts[static_cast<size_t>(channels[i] - 1)]);
+  });
+  std::optional<double> lowest, highest;
+  for (const auto& channel : d.columns)
+    for (const Column& col : channel)
+      if (col.used) {
+        lowest = std::min(lowest.value_or(col.minimum), col.minimum);
+        highest = std::max(highest.value_or(col.maximum), col.maximum);
+      }
+  d.millivolts = niceAxis(lowest.value_or(0), highest.value_or(0), mostTicks, true);
+
+  cairo_surface_t* surface = nullptr;
+  switch (options.format) {
+    case Format::png: surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, options.width, options.height); break;
+    case Format::svg: surface = cairo_svg_surface_create(options.output.c_str(), options.width, options.height); break;
+    case Format::pdf: surface = cairo_pdf_surface_create(options.output.c_str(), options.width, options.height); break;
+  }
+  std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> owned(surface, cairo_surface_destroy);
+  check(cairo_surface_status(surface), options.output);
+  cairo_t* cr = cairo_create(surface);
+  d.draw(cr);
+  const cairo_status_t drawn = cairo_status(cr);
+  cairo_destroy(cr);
+  check(drawn, options.output);
+  if (options.format == Format::png) check(cairo_surface_write_to_png(surface, options.output.c_str()), options.output);
+  cairo_surface_finish(surface);
+  check(cairo_surface_status(surface), options.output);
+  return 0;
+}
+
+}  // namespace veltor::data

@@ -1,0 +1,146 @@
+// stats: what a data file holds, and anything irregular in it.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/veltor-data/DataTool.h"
+
+namespace veltor::data {
+
+namespace {
+
+constexpr size_t listedAtMost = 10;  // irregular lines named one by one; the rest are counted
+
+// Count, extremes as written, mean and spread of one channel (Welford's running sums, which
+// stay accurate over a year of values).
+struct ChannelFigures {
+  uint64_t count = 0;
+  double minimum = 0, maximum = 0;
+  std::string minimumText, maximumText;
+  double mean = 0, squares = 0;
+
+  void add(double value, std::string_view text) {
+    ++count;
+    if (count == 1 || value < minimum) minimum = value, minimumText = text;
+    if (count == 1 || value > maximum) maximum = value, maximumText = text;
+    const double delta = value - mean;
+    mean += delta / static_cast<double>(count);
+    squares += delta * (value - mean);
+  }
+};
+
+struct Irregularities {
+  std::vector<std::string> listed;
+  uint64_t more = 0;
+  void add(std::string text) {
+    if (listed.size() < listedAtMost) {
+      listed.push_back(std::move(text));
+    } else {
+      ++more;
+    }
+  }
+};
+
+std::string number(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  std::string s = text;
+  if (s.find_first_not_of("-0.") == std::string::npos && s[0] == '-') s.erase(0, 1);  // no "-0.000"
+  return s;
+}
+
+}  // namespace
+
+std::string statsUsage() { return "usage: veltor-data stats FILE\n"; }
+
+int statsCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
+  static constexpr OptionSpec specs[] = {{"help", 'h'}};
+  const CommandArguments command = readArguments(specs, arguments);
+  if (!command.options.empty()) {
+    std::fputs(statsUsage().c_str(), out);
+    return 0;
+  }
+  if (command.operands.size() != 1) throw UsageError("give one data file");
+  const std::string& path = command.operands[0];
+  RecordReader reader(path);
+  requireOpened(reader, path);
+
+  uint64_t records = 0;
+  std::string firstStamp, lastStamp;
+  int64_t first = 0, last = 0;
+  std::optional<int64_t> interval;
+  std::vector<ChannelFigures> channels(largestChannelCount);
+  Irregularities irregular;
+  uint64_t notRecords = 0;
+  std::string firstNotRecord;
+  for (;;) {
+    const RecordReader::Result result = reader.next();
+    if (result == RecordReader::Result::end) break;
+    const DataRecord& r = reader.record();
+    const std::string line = "line " + std::to_string(r.line) + ": ";
+    if (result == RecordReader::Result::notRecord) {
+      if (notRecords++ == 0) firstNotRecord = notRecordMessage(reader, path);
+      irregular.add(line + "not a record (" + reader.why() + ")");
+      continue;
+    }
+    if (r.cut) irregular.add(line + "the last record has no line end: cut " + cutDescription(r, reader.channelCount()));
+    if (!r.stamped) continue;
+    if (records == 0) {
+      first = r.elapsedSeconds;
+      firstStamp = r.stampText;
+    } else {
+      if (!interval) {
+        interval = r.elapsedSeconds - last;
+      } else if (r.elapsedSeconds - last != *interval) {
+        irregular.add(line + std::string(r.stampText) + " follows " + lastStamp + ", not by the interval of " +
+                      std::to_string(*interval) + " s");
+      }
+    }
+    last = r.elapsedSeconds;
+    lastStamp = r.stampText;
+    if (!r.cut) ++records;
+    for (int c = 0; c < r.valueCount; ++c)
+      channels[static_cast<size_t>(c)].add(r.millivolts[static_cast<size_t>(c)], r.values[static_cast<size_t>(c)]);
+  }
+  requireReadToEnd(reader, path);
+
+  std::string text = path + "\n";
+  text += "records    " + std::to_string(records) + "\n";
+  text += "channels   " + std::to_string(reader.channelCount()) + "\n";
+  if (!firstStamp.empty()) {
+    text += "first      " + firstStamp + " (" + std::to_string(first) + " s)\n";
+    text += "last       " + lastStamp + " (" + std::to_string(last) + " s)\n";
+  }
+  if (interval) text += "interval   " + std::to_string(*interval) + " s\n";
+  if (reader.channelCount() > 0) {
+    char row[160];
+    std::snprintf(row, sizeof row, "\n%-8s %10s %10s %10s %12s %12s\n", "channel", "values", "min mV", "max mV", "mean mV",
+                  "std dev mV");
+    text += row;
+    for (int c = 0; c < reader.channelCount(); ++c) {
+      const ChannelFigures& f = channels[static_cast<size_t>(c)];
+      const std::string deviation = f.count > 1 ? number(std::sqrt(f.squares / static_cast<double>(f.count - 1)), 3) : "-";
+      std::snprintf(row, sizeof row, "%-8d %10llu %10s %10s %12s %12s\n", c + 1, static_cast<unsigned long long>(f.count),
+                    f.minimumText.c_str(), f.maximumText.c_str(), f.count ? number(f.mean, 3).c_str() : "-",
+                    deviation.c_str());
+      text += row;
+    }
+  }
+  text += "\nirregular  ";
+  if (irregular.listed.empty()) text += "none\n";
+  else {
+    text += "\n";
+    for (const std::string& item : irregular.listed) text += "  " + item + "\n";
+    if (irregular.more) text += "  and " + std::to_string(irregular.more) + " more\n";
+  }
+  std::fputs(text.c_str(), out);
+  if (notRecords) {
+    std::fprintf(err, "veltor-data stats: %s%s\n", firstNotRecord.c_str(),
+                 notRecords > 1 ? (", and " + std::to_string(notRecords - 1) + " more lines that are not records").c_str() : "");
+    return fileProblem;
+  }
+  return 0;
+}
+
+}  // namespace veltor::data
