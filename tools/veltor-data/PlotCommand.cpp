@@ -4,6 +4,7 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <array>
@@ -329,6 +330,11 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
   if (options.format == Format::png) check(cairo_surface_write_to_png(surface, options.output.c_str()), options.output);
   cairo_surface_finish(surface);
   check(cairo_surface_status(surface), options.output);
+  owned.reset();
+  // The font caches cairo and fontconfig keep for the life of the process go back now, so that
+  // a leak checker sees none; a later drawing builds them again.
+  cairo_debug_reset_static_data();
+  FcFini();
   return 0;
 }
 
