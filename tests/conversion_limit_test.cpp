@@ -1,0 +1,55 @@
+// The time the logger gives a conversion, in real time on the simulated board: one of 1.5 s is
+// read as any other, one of 3 s ends the run as a board that does not respond.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "app/RunControl.h"
+#include "board/BoardLink.h"
+#include "platform/sim/SimulatedBoard.h"
+#include "support/ScriptedHost.h"
+
+namespace veltor {
+namespace {
+
+using namespace std::chrono_literals;
+
+SimulatedBoardSettings slowBoard(std::chrono::nanoseconds conversionTime) {
+  SimulatedBoardSettings s;
+  s.channels[0] = Waveform::dc(12.5);
+  s.conversionTime = conversionTime;
+  return s;
+}
+
+TEST(ConversionLimit, AConversionOfOneAndAHalfSecondsIsRead) {
+  SimulatedBoard board(slowBoard(1500ms));
+  KeyEvents keys;
+  BoardLink link(board, keys);
+  link.writeLatch(line::idle);
+  const auto start = std::chrono::steady_clock::now();
+  link.readInput();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 1500ms);
+  EXPECT_EQ(link.inputReading, 800);  // 12.5 mV at 64 counts a millivolt
+}
+
+TEST(ConversionLimit, AConversionOfThreeSecondsEndsTheRunWithStatusThree) {
+  SimulatedBoard board(slowBoard(3s));
+  testing::ScriptedHost host(board);
+  veltor::Run run(host);
+  run.board.writeLatch(line::idle);
+  const auto start = std::chrono::steady_clock::now();
+  const int status = runLogger(run, [&run] {
+    run.services.armFunctionKey(FunctionKey::F1, [&run] { terminateRun(run); });
+    startChart(run);
+  });
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(status, 3);
+  EXPECT_GE(waited, 2s);
+  EXPECT_LT(waited, 3s) << "given up on before the board finished";
+  EXPECT_EQ(host.terminal, "BOARD NOT RESPONDING. CHECK CABLE AND POWER\n");
+  EXPECT_EQ(board.dataLines(), 0);
+}
+
+}  // namespace
+}  // namespace veltor

@@ -1,0 +1,141 @@
+// The order of steps that only an end or a restart at the wrong moment shows: a value reaches
+// the file only after its readout is on the screen, the file is closed before the lines drop,
+// the screen is cleared only once the file exists again, and a second F2 comes before any port
+// access.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "chart/Chart.h"
+#include "support/ScreenRun.h"
+#include "support/ScreenText.h"
+#include "support/SimulatedRun.h"
+
+namespace veltor {
+namespace {
+
+using testing::PortAccessRecord;
+using testing::SimulatedRun;
+using testing::textAt;
+
+constexpr int readoutRows[5] = {0, 12, 16, 20, 24};
+
+size_t zeroWrites(const std::vector<PortAccessRecord>& log) {
+  return static_cast<size_t>(std::count_if(log.begin(), log.end(), [](const PortAccessRecord& a) {
+    return a.kind == PortAccessRecord::Kind::write && a.value == 0;
+  }));
+}
+
+TEST(OrderOfSteps, NoValueInTheFileWhoseReadoutIsNotShown) {
+  // Where the first set lies in the run's event points.
+  uint64_t firstPulse = 0, secondPulse = 0;
+  {
+    SimulatedRun r(4);
+    r.logTo("data.txt");
+    r.onPulse = [&](size_t n) {
+      (n == 1 ? firstPulse : secondPulse) = r.keys().eventPoints();
+      if (n == 2) r.keys().press(FunctionKey::F1);
+    };
+    ASSERT_EQ(r.start(), 0);
+    ASSERT_GT(secondPulse, firstPulse);
+  }
+  // F1 at every event point from the first set's pulse to the second's.
+  size_t cutsWithValues = 0;
+  for (uint64_t at = firstPulse; at <= secondPulse; ++at) {
+    SimulatedRun r(4);
+    r.logTo("data.txt");
+    r.keys().pressAt(at, FunctionKey::F1);
+    ASSERT_EQ(r.start(), 0) << at;
+    std::string record = r.host.files["data.txt"].contents;
+    if (record.ends_with("\r\n")) record.resize(record.size() - 2);
+    ASSERT_EQ(record.find("\r\n"), std::string::npos) << at;
+    if (record.size() <= 8) continue;
+    ++cutsWithValues;
+    for (int channel = 1; channel <= 4 && 8u + 8u * channel <= record.size(); ++channel) {
+      const std::string value = record.substr(8 + 8 * (channel - 1) + 1, 7);
+      EXPECT_EQ(textAt(r.picture(), readoutRows[channel], 1, 15), " " + std::to_string(channel) + "  " + value + "mV  ")
+          << "F1 at event point " << at << ", channel " << channel;
+    }
+  }
+  EXPECT_GT(cutsWithValues, 4u);
+}
+
+TEST(OrderOfSteps, TheFileIsClosedBeforeTheLinesDropAndTheyDropOnce) {
+  for (bool closeFails : {false, true}) {
+    SimulatedRun r(2);
+    r.logTo("data.txt");
+    r.host.files["data.txt"].failOnClose = closeFails;
+    bool closedAtZero = false;
+    r.onAccess = [&] {
+      const PortAccessRecord& last = r.log.back();
+      if (last.kind == PortAccessRecord::Kind::write && last.value == 0) closedAtZero = r.host.files["data.txt"].closed;
+    };
+    r.onReading = [&] {
+      if (r.pulses() == 1) r.keys().press(FunctionKey::F1);
+    };
+    // A failing close is a run-time error: the trap reports it and the run ends once.
+    EXPECT_EQ(r.start(), closeFails ? 1 : 0) << closeFails;
+    EXPECT_EQ(zeroWrites(r.log), 1u) << closeFails;
+    EXPECT_EQ(r.log.back(), (PortAccessRecord{PortAccessRecord::Kind::write, 0x378, 0})) << closeFails;
+    EXPECT_TRUE(closedAtZero) << closeFails;
+    const std::string& contents = r.host.files["data.txt"].contents;
+    EXPECT_EQ(contents.find("\r\n"), contents.size() - 2) << "the one record, whole";
+    EXPECT_EQ(r.run.services.repeatedOnTerminal().find(" PROGRAM ABORTED") != std::string::npos, closeFails);
+  }
+}
+
+TEST(OrderOfSteps, AFileThatCannotBeCreatedAgainIsReportedOverTheIntactChart) {
+  SimulatedRun r(1);
+  r.logTo("data.txt");
+  r.onReading = [&] {
+    if (r.pulses() == 2 && !r.host.refuseCreate.count("data.txt")) {
+      r.host.refuseCreate["data.txt"] = true;
+      r.keys().press(FunctionKey::F2);
+    }
+  };
+  EXPECT_EQ(r.start(), 1);
+  const Framebuffer& p = r.picture();
+  // The second set's readout, and the report below it.
+  EXPECT_EQ(textAt(p, 12, 1, 15), " 1  +100.00mV  ");
+  int reportRow = 0;
+  for (int row = 1; row <= 30 && reportRow == 0; ++row)
+    if (textAt(p, row, 1, 22) == "ERROR ASSOSIATED WITH:") reportRow = row;
+  ASSERT_GT(reportRow, 12);
+  EXPECT_EQ(textAt(p, reportRow + 6, 1, 42), " PROGRAM ABORTED. FIND PROBLEM AND RESTART");
+  // The title, the labels above the chart and its top border, pixel for pixel as drawn.
+  testing::ScreenRun fresh;
+  fresh.run.settings.channelCount = 1;
+  drawChart(fresh.run);
+  for (int row = 0; row <= 20; ++row)
+    for (int column = 0; column < Framebuffer::width; ++column)
+      ASSERT_EQ(p.at(column, row), fresh.picture().at(column, row)) << column << ", " << row;
+}
+
+TEST(OrderOfSteps, ASecondF2DuringARestartComesBeforeAnyPortAccess) {
+  SimulatedRun r(1);
+  r.logTo("data.txt");
+  std::vector<size_t> accessesAtCreation;
+  r.host.onCreate = [&](const std::string&) { accessesAtCreation.push_back(r.log.size()); };
+  bool pressed = false;
+  r.onReading = [&] {
+    if (r.pulses() == 1 && !pressed) {
+      pressed = true;
+      // The second press is made while the first restart closes the file.
+      r.keys().pressAt(r.keys().eventPoints() + 1, FunctionKey::F2);
+      r.keys().pressAt(r.keys().eventPoints() + 2, FunctionKey::F2);
+    }
+  };
+  r.onPulse = [&](size_t n) {
+    if (n == 2) r.keys().press(FunctionKey::F1);
+  };
+  EXPECT_EQ(r.start(), 0);
+  ASSERT_EQ(r.host.files["data.txt"].creations, 3);
+  ASSERT_EQ(accessesAtCreation.size(), 2u);
+  EXPECT_EQ(accessesAtCreation[1], accessesAtCreation[0]);
+  EXPECT_EQ(r.pulses(), 2u);
+}
+
+}  // namespace
+}  // namespace veltor
