@@ -34,11 +34,18 @@ TEST(ConversionLimit, AConversionOfOneAndAHalfSecondsIsRead) {
 }
 
 TEST(ConversionLimit, AConversionOfThreeSecondsEndsTheRunWithStatusThree) {
-  SimulatedBoard board(slowBoard(3s));
+  KeyEvents* keys = nullptr;
+  const auto start = std::chrono::steady_clock::now();
+  // Should the logger wait longer than it may, F1 ends the run once the board is done.
+  SimulatedBoard board(slowBoard(3s), [&] {
+    const auto now = std::chrono::steady_clock::now() - start;
+    if (now > 2500ms && keys != nullptr) keys->press(FunctionKey::F1);
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(now);
+  });
   testing::ScriptedHost host(board);
   veltor::Run run(host);
+  keys = &run.services.keys();
   run.board.writeLatch(line::idle);
-  const auto start = std::chrono::steady_clock::now();
   const int status = runLogger(run, [&run] {
     run.services.armFunctionKey(FunctionKey::F1, [&run] { terminateRun(run); });
     startChart(run);
