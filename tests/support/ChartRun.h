@@ -41,26 +41,30 @@ inline std::vector<int> commandBytes(const std::vector<uint8_t>& writes) {
   return bytes;
 }
 
+// Logging to the in-memory file `fileName`, created and trapped as the dialogue leaves it.
+inline void logRunTo(Run& run, const std::string& fileName) {
+  run.settings.logging = true;
+  run.settings.fileName = fileName;
+  run.services.armErrorTrap([&run] { reportDiskError(run); });
+  run.services.createTextFile(fileName);
+}
+
+// The lines at rest and F1 armed, as the dialogue's last acts leave them, then the chart;
+// returns the exit status.
+inline int runFromChart(Run& run) {
+  if (!run.board.driven()) run.board.writeLatch(0x13);
+  return runLogger(run, [&run] {
+    run.services.armFunctionKey(FunctionKey::F1, [&run] { terminateRun(run); });
+    startChart(run);
+  });
+}
+
 class ChartRun : public PortAccess {
  public:
   ChartRun() { host.clockStep = 0.25f; }
 
-  // Logging to the in-memory file `fileName`, created and trapped as the dialogue leaves it.
-  void logTo(const std::string& fileName) {
-    run.settings.logging = true;
-    run.settings.fileName = fileName;
-    run.services.armErrorTrap([this] { reportDiskError(run); });
-    run.services.createTextFile(fileName);
-  }
-
-  // Arms F1 as the dialogue's last act does, then enters the chart; returns the exit status.
-  int start() {
-    if (!run.board.driven()) run.board.writeLatch(0x13);
-    return runLogger(run, [this] {
-      run.services.armFunctionKey(FunctionKey::F1, [this] { terminateRun(run); });
-      startChart(run);
-    });
-  }
+  void logTo(const std::string& fileName) { logRunTo(run, fileName); }
+  int start() { return runFromChart(run); }
 
   // Port: recorded, with a note at every set pulse and an optional hook per access.
   void portWrite(int32_t address, uint8_t byte) override {

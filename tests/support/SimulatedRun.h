@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/RunControl.h"
 #include "platform/sim/SimulatedBoard.h"
 #include "run/Run.h"
+#include "support/ChartRun.h"
 #include "support/RecordingPort.h"
 #include "support/ScriptedHost.h"
 
@@ -49,22 +49,8 @@ class SimulatedRun : public PortAccess {
     board = std::make_unique<SimulatedBoard>(s);
   }
 
-  // Logging to the in-memory file `fileName`, created and trapped as the dialogue leaves it.
-  void logTo(const std::string& fileName) {
-    run.settings.logging = true;
-    run.settings.fileName = fileName;
-    run.services.armErrorTrap([this] { reportDiskError(run); });
-    run.services.createTextFile(fileName);
-  }
-
-  // The lines at rest and F1 armed, as the dialogue leaves them; then the chart. The exit status.
-  int start() {
-    run.board.writeLatch(line::idle);
-    return runLogger(run, [this] {
-      run.services.armFunctionKey(FunctionKey::F1, [this] { terminateRun(run); });
-      startChart(run);
-    });
-  }
+  void logTo(const std::string& fileName) { logRunTo(run, fileName); }
+  int start() { return runFromChart(run); }
 
   void portWrite(int32_t address, uint8_t byte) override {
     board->portWrite(address, byte);
