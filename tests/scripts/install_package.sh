@@ -1,8 +1,9 @@
 #!/bin/bash
 # The installed tree and the Debian package. `cmake --install` puts the programs, both manual
-# pages and the documents where Linux tools keep them; cpack makes veltor_<version>_<arch>.deb
-# whose Depends names the package of every library the programs load, and the programs run from
-# a scratch root the package was unpacked into.
+# pages (compressed) and the documents where Linux tools keep them; cpack makes
+# veltor_<version>_<arch>.deb whose Depends names the package of every library the programs load,
+# whose description is a synopsis and a longer text, and which lintian passes without an error or
+# a warning; the programs run from a scratch root the package was unpacked into.
 # Usage: install_package.sh BUILD_DIR SOURCE_DIR
 set -u
 build=$(cd "$1" && pwd)
@@ -12,7 +13,7 @@ source=$(cd "$2" && pwd)
 for program in veltor veltor-sim veltor-data; do
   [ -x "$build/$program" ] || { echo "skip: $build/$program is not built"; exit 77; }
 done
-for tool in cpack dpkg-deb dpkg readelf; do
+for tool in cpack dpkg-deb dpkg readelf lintian; do
   command -v $tool >/dev/null || { echo "skip: $tool is not installed"; exit 77; }
 done
 work=$(mktemp -d)
@@ -37,9 +38,20 @@ expect_copy() {  # installed-path source-path
     echo "FAIL: $1 differs from $2"; fail=1
   fi
 }
-expect_copy share/man/man1/veltor.1 "$source/doc/veltor.1"
-expect_copy share/man/man1/veltor-sim.1 "$source/doc/veltor-sim.1"
-expect_copy share/man/man1/veltor-data.1 "$source/doc/veltor-data.1"
+expect_compressed() {  # installed-path.gz source-path: gzip's best, no name or time stamp kept
+  if [ ! -f "$prefix/$1" ]; then
+    echo "FAIL: $1 is not installed"; fail=1
+  elif ! gzip -dc "$prefix/$1" | cmp -s - "$2"; then
+    echo "FAIL: $1 does not unpack to $2"; fail=1
+  elif [ "$(od -An -tx1 -j3 -N5 "$prefix/$1" | tr -d ' ')" != 0000000000 ]; then
+    echo "FAIL: $1 keeps a file name or a time stamp"; fail=1
+  fi
+}
+expect_compressed share/man/man1/veltor.1.gz "$source/doc/veltor.1"
+expect_compressed share/man/man1/veltor-sim.1.gz "$source/doc/veltor-sim.1"
+expect_compressed share/man/man1/veltor-data.1.gz "$source/doc/veltor-data.1"
+expect_compressed share/doc/veltor/changelog.gz "$source/doc/debian/changelog"
+expect_copy share/doc/veltor/copyright "$source/doc/debian/copyright"
 expect_copy share/doc/veltor/README.md "$source/README.md"
 expect_copy share/doc/veltor/LICENSE "$source/LICENSE"
 expect_copy share/doc/veltor/examples/60-veltor-parport.rules "$source/doc/udev/60-veltor-parport.rules"
@@ -48,6 +60,9 @@ if [ -f "$source/FONT-LICENSE" ]; then
 fi
 out=$("$prefix/bin/veltor" --version 2>&1)
 [ "$out" = "veltor $version" ] || { echo "FAIL: installed veltor --version says '$out', expected 'veltor $version'"; fail=1; }
+# The changelog's latest entry is this version.
+top=$(head -n1 "$source/doc/debian/changelog")
+case $top in "veltor ($version) "*) ;; *) echo "FAIL: the changelog begins '$top', not with veltor ($version)"; fail=1 ;; esac
 
 # ---- the Debian package, made outside the build directory
 [ -f "$build/CPackConfig.cmake" ] || { echo "FAIL: $build/CPackConfig.cmake is missing"; exit 1; }
@@ -66,6 +81,17 @@ field() { dpkg-deb -f "$deb" "$1"; }
 for name in Maintainer Section Description; do
   [ -n "$(field $name)" ] || { echo "FAIL: the package has no $name"; fail=1; }
 done
+# Description: a synopsis, then a longer text that does not begin by saying it again.
+synopsis=$(field Description | head -n1)
+second=$(field Description | sed -n 2p | sed 's/^ //')
+[ -n "$second" ] && [ "$second" != "$synopsis" ] ||
+  { echo "FAIL: the description's text begins with its synopsis or is missing:"; field Description; fail=1; }
+# Lintian's errors and warnings (its notes on stderr, as about running as root, are not tags).
+lintian --fail-on error,warning "$deb" >"$work/lintian" 2>"$work/lintian.err"
+status=$?
+if [ $status -ne 0 ] || grep -qE '^[EW]: ' "$work/lintian"; then
+  echo "FAIL: lintian (status $status):"; cat "$work/lintian" "$work/lintian.err"; fail=1
+fi
 depends=$(field Depends)
 # Depends as a list of package names, versions and alternatives dropped.
 echo "$depends" | tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/^ +//; s/ +$//' | grep -v '^$' | sort -u >"$work/depends"
@@ -97,9 +123,9 @@ grep -qx 'libsdl2-2.0-0' "$work/depends" || { echo "FAIL: Depends ($depends) doe
 # ---- unpacked into a scratch root, the programs run from there
 root=$work/root
 dpkg -x "$deb" "$root" || { echo "FAIL: dpkg -x failed"; exit 1; }
-for file in usr/bin/veltor usr/bin/veltor-sim usr/bin/veltor-data usr/share/man/man1/veltor.1 usr/share/man/man1/veltor-sim.1 \
-  usr/share/man/man1/veltor-data.1 \
-  usr/share/doc/veltor/README.md usr/share/doc/veltor/LICENSE usr/share/doc/veltor/examples/60-veltor-parport.rules; do
+for file in usr/bin/veltor usr/bin/veltor-sim usr/bin/veltor-data usr/share/man/man1/veltor.1.gz \
+  usr/share/man/man1/veltor-sim.1.gz usr/share/man/man1/veltor-data.1.gz usr/share/doc/veltor/README.md usr/share/doc/veltor/LICENSE usr/share/doc/veltor/copyright \
+  usr/share/doc/veltor/changelog.gz usr/share/doc/veltor/examples/60-veltor-parport.rules; do
   [ -f "$root/$file" ] || { echo "FAIL: the package holds no /$file"; fail=1; }
 done
 out=$("$root/usr/bin/veltor-sim" --help 2>&1)
