@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# The real veltor executable on the kernel's own parallel-port drivers (parport, parport_pc,
+# ppdev, lp) in a virtual PC with emulated ISA ports (tests/vm/guest_vm.bash), every port access
+# checked as the host saw it (tests/vm/board_traffic.py): ppdev and direct port I/O, LPT1 and
+# LPT2, a port off the standard addresses, and the refusals (port held by lp, no permission, no
+# port).
+#
+# The emulated port's status register reads 0xD8 throughout: the board's data line rests high, so
+# every byte received is 0xFF and every reading -1; conversions are complete at the first read;
+# the mains line is low, so the board is set for 60 Hz; every value is +0.00 mV.
+# Usage: veltor_vm.sh BUILD_DIR SOURCE_DIR
+set -u
+build=${1:?build directory}
+source=${2:?source directory}
+exe=$build/veltor
+if [ ! -x "$exe" ]; then
+  echo "skipped: $exe is not built"
+  exit 77
+fi
+# shellcheck source=../vm/guest_vm.bash
+source "$source/tests/vm/guest_vm.bash"
+vm_prepare "$build/guest-vm" "$exe"
+prepared=$?
+[ "$prepared" -eq 0 ] || exit "$prepared"
+echo "guest: $vm_accel"
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+modules='insmod /lib/modules/parport.ko; insmod /lib/modules/parport_pc.ko; insmod /lib/modules/ppdev.ko'
+interval=3
+channels=4
+
+# The guest command of a run of the chart on LPT$1: the answers one by one, marks where the port
+# answer has been taken and where the start question is asked, F1 once the data file holds two
+# whole records (in the wait for the third set: the interval leaves seconds of margin). What the
+# kernel says of its ports and which files veltor holds open are kept while it runs.
+chart_run() {
+  cat <<EOF
+export SDL_VIDEODRIVER=dummy
+mkfifo answers
+veltor <answers >out 2>err &
+exec 3>answers
+printf '$1\n' >&3
+wait_for out 'ENTER INTERVAL' && mark 1
+printf '$interval\n$channels\nY\nrun.dat\n' >&3
+wait_for out 'PRESS Y TO START' && mark 2
+printf 'Y\n' >&3
+n=0
+while [ "\$(tr -cd '\n' <run.dat 2>/dev/null | wc -c)" -lt 2 ] && [ \$n -lt 600 ]; do sleep 0.05; n=\$((n + 1)); done
+ls -l /proc/\$!/fd >open-files
+grep . /proc/sys/dev/parport/*/base-addr /proc/sys/dev/parport/*/devices/active >parports 2>/dev/null
+printf '\033OP' >&3
+wait \$!
+EOF
+}
+
+# The guest command of a run that must stop at the port answer: $1 runs veltor.
+refused_run() {
+  echo "printf '1\n$interval\n1\nN\nY\n' | SDL_VIDEODRIVER=dummy $1 >out 2>err"
+}
+
+vm_case lpt1 ppdev-lpt1 "$modules" "$(chart_run 1)"
+vm_case lpt1 no-permission 'chown 0:0 /dev/parport0; chmod 0600 /dev/parport0' "$(refused_run "as_user veltor")"
+vm_case lpt1 held-by-lp 'insmod /lib/modules/lp.ko' "$(refused_run veltor)"
+vm_case two ppdev-lpt2 "$modules" "$(chart_run 2)"
+vm_case two direct-lpt1 'rmmod ppdev' "$(chart_run 1)"
+vm_case two direct-lpt2 '' "$(chart_run 2)"
+vm_case card ppdev-card "insmod /lib/modules/parport.ko; insmod /lib/modules/parport_pc.ko io=0xdc00 irq=none; insmod /lib/modules/ppdev.ko" "$(chart_run 1)"
+vm_case none no-port "$modules" "$(refused_run veltor)"
+
+started=$SECONDS
+vm_boot lpt1 $(vm_port 0x378 7) &
+lpt1=$!
+vm_boot two $(vm_port 0x378 7) $(vm_port 0x278 5) &
+two=$!
+vm_boot card $(vm_port 0xdc00 7) &
+card=$!
+vm_boot none &
+none=$!
+for boot in lpt1 two card none; do
+  wait "${!boot}" || fail "the boot $boot did not finish (see $vm_results/$boot)"
+done
+echo "boots: $((SECONDS - started)) s"
+
+show() {
+  local dir
+  dir=$(ls -d "$vm_results"/*/"$1")
+  echo "--- $1: status $(cat "$dir/status" 2>/dev/null), set-up status $(cat "$dir/setup.status" 2>/dev/null)"
+  cat "$dir/setup.log" "$dir/stderr" "$dir/files/out" "$dir/files/err" "$dir/dmesg" 2>/dev/null | tail -40
+}
+
+# check_chart CASE BASE DRIVER [DEVICE_NUMBER]: a run of the chart ended by F1.
+check_chart() {
+  local name=$1 base=$2 driver=$3 dir before=$failures
+  dir=$(ls -d "$vm_results"/*/"$name")
+  [ "$(cat "$dir/status" 2>/dev/null)" = 0 ] || fail "$name: status $(cat "$dir/status" 2>/dev/null), not 0"
+  python3 "$source/tests/vm/board_traffic.py" run "$dir/ports" --base "$base" --driver "$driver" \
+    --channels "$channels" --interval "$interval" --data "$dir/files/run.dat" --sets 2 ||
+    fail "$name: the traffic is not as designed"
+  grep -qx "BOARD IS SET FOR 60Hz MAINS FREQUENCY REJECTION" "$dir/files/out" || fail "$name: no 60 Hz mains report"
+  # Every value of every record is +0.00: the readings all -1, the zero included.
+  if tr -d '\r' <"$dir/files/run.dat" | awk -v n="$channels" 'NF != n + 1 { bad = 1 } { for (i = 2; i <= NF; i++) if ($i != "+0.00") bad = 1 } END { exit !bad }'; then
+    fail "$name: a record is not $channels values of +0.00"
+  fi
+  # Which device veltor held open: the one the kernel lists at the port's base, claimed by ppdev.
+  local device
+  device=$(sed -n 's|.*-> /dev/\(parport[0-9]*\)$|\1|p' "$dir/files/open-files")
+  if [ "$driver" = ppdev ]; then
+    local listed
+    listed=$(awk -F: -v d="$device" '$1 ~ "/" d "/base-addr$" { split($2, a, "\t"); print a[1] }' "$dir/files/parports")
+    [ -n "$device" ] && [ "$listed" = "$((base))" ] ||
+      fail "$name: veltor held ${device:-no port device}, not the device of the port at $base"
+    grep -qx "/proc/sys/dev/parport/$device/devices/active:ppdev${device#parport}" "$dir/files/parports" ||
+      fail "$name: ppdev did not hold $device while veltor ran"
+    [ -z "${4:-}" ] || [ "$device" = "parport$4" ] || fail "$name: veltor held $device, not parport$4"
+  else
+    [ -z "$device" ] || fail "$name: direct port I/O, yet veltor held /dev/$device"
+  fi
+  [ "$failures" -eq "$before" ] || show "$name"
+}
+
+# check_refused CASE MESSAGE: status 2 and MESSAGE at the port answer, and the port untouched.
+check_refused() {
+  local name=$1 dir before=$failures
+  dir=$(ls -d "$vm_results"/*/"$name")
+  [ "$(cat "$dir/status" 2>/dev/null)" = 2 ] || fail "$name: status $(cat "$dir/status" 2>/dev/null), not 2"
+  grep -qF "veltor: $2" "$dir/files/err" || fail "$name: no report '$2'"
+  grep -q "ENTER INTERVAL" "$dir/files/out" && fail "$name: the dialogue went on without a port"
+  python3 "$source/tests/vm/board_traffic.py" untouched "$dir/ports" || fail "$name: the port was touched"
+  [ "$failures" -eq "$before" ] || show "$name"
+}
+
+check_chart ppdev-lpt1 0x378 ppdev 0
+check_chart ppdev-lpt2 0x278 ppdev
+check_chart direct-lpt1 0x378 direct
+check_chart direct-lpt2 0x278 direct
+check_chart ppdev-card 0xdc00 ppdev 0
+check_refused no-permission "/dev/parport0: permission denied; add the user to group lp (sudo usermod -aG lp \$USER, then log in again)"
+check_refused held-by-lp "/dev/parport0: the port is in use; unload the printer driver (sudo modprobe -r lp)"
+check_refused no-port "no parallel port at 0x378: the kernel knows none; load the modules parport_pc and ppdev"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures failure(s); the guests' results are in $vm_results"
+  exit 1
+fi
+echo "veltor drove the kernel's parport, ppdev and direct port I/O as designed, and reported its refusals"
