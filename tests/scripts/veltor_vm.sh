@@ -8,17 +8,17 @@
 # The emulated port's status register reads 0xD8 throughout: the board's data line rests high, so
 # every byte received is 0xFF and every reading -1; conversions are complete at the first read;
 # the mains line is low, so the board is set for 60 Hz; every value is +0.00 mV.
-# Usage: veltor_vm.sh BUILD_DIR SOURCE_DIR
+# Usage: veltor_vm.sh BUILD_DIR TESTS_SOURCE_DIR
 set -u
 build=${1:?build directory}
-source=${2:?source directory}
+tests=${2:?the tests source directory}
 exe=$build/veltor
 if [ ! -x "$exe" ]; then
   echo "skipped: $exe is not built"
   exit 77
 fi
 # shellcheck source=../vm/guest_vm.bash
-source "$source/tests/vm/guest_vm.bash"
+source "$tests/vm/guest_vm.bash"
 vm_prepare "$build/guest-vm" "$exe"
 prepared=$?
 [ "$prepared" -eq 0 ] || exit "$prepared"
@@ -58,19 +58,20 @@ wait \$!
 EOF
 }
 
-# The guest command of a run that must stop at the port answer: $1 runs veltor.
+# The guest command of a run that must stop at the port answer: $1 runs veltor. Should it go on,
+# the answers take it to its end (N to the start question).
 refused_run() {
-  echo "printf '1\n$interval\n1\nN\nY\n' | SDL_VIDEODRIVER=dummy $1 >out 2>err"
+  echo "printf '1\n$interval\n1\nN\nN\n' | SDL_VIDEODRIVER=dummy $1 >out 2>err"
 }
 
 vm_case lpt1 ppdev-lpt1 "$modules" "$(chart_run 1)"
-vm_case lpt1 no-permission 'chown 0:0 /dev/parport0; chmod 0600 /dev/parport0' "$(refused_run "as_user veltor")"
-vm_case lpt1 held-by-lp 'insmod /lib/modules/lp.ko' "$(refused_run veltor)"
+vm_case lpt1 no-permission 'chown 0:0 /dev/parport0; chmod 0600 /dev/parport0' "$(refused_run "as_user veltor")" 20
+vm_case lpt1 held-by-lp 'insmod /lib/modules/lp.ko' "$(refused_run veltor)" 20
 vm_case two ppdev-lpt2 "$modules" "$(chart_run 2)"
 vm_case two direct-lpt1 'rmmod ppdev' "$(chart_run 1)"
 vm_case two direct-lpt2 '' "$(chart_run 2)"
 vm_case card ppdev-card "insmod /lib/modules/parport.ko; insmod /lib/modules/parport_pc.ko io=0xdc00 irq=none; insmod /lib/modules/ppdev.ko" "$(chart_run 1)"
-vm_case none no-port "$modules" "$(refused_run veltor)"
+vm_case none no-port "$modules" "$(refused_run veltor)" 20
 
 started=$SECONDS
 vm_boot lpt1 $(vm_port 0x378 7) &
@@ -98,9 +99,9 @@ check_chart() {
   local name=$1 base=$2 driver=$3 dir before=$failures
   dir=$(ls -d "$vm_results"/*/"$name")
   [ "$(cat "$dir/status" 2>/dev/null)" = 0 ] || fail "$name: status $(cat "$dir/status" 2>/dev/null), not 0"
-  python3 "$source/tests/vm/board_traffic.py" run "$dir/ports" --base "$base" --driver "$driver" \
+  python3 "$tests/vm/board_traffic.py" run "$dir/ports" --base "$base" --driver "$driver" \
     --channels "$channels" --interval "$interval" --data "$dir/files/run.dat" --sets 2 ||
-    fail "$name: the traffic is not as designed"
+    fail "$name: the traffic or the data file is not as designed"
   grep -qx "BOARD IS SET FOR 60Hz MAINS FREQUENCY REJECTION" "$dir/files/out" || fail "$name: no 60 Hz mains report"
   # Every value of every record is +0.00: the readings all -1, the zero included.
   if tr -d '\r' <"$dir/files/run.dat" | awk -v n="$channels" 'NF != n + 1 { bad = 1 } { for (i = 2; i <= NF; i++) if ($i != "+0.00") bad = 1 } END { exit !bad }'; then
@@ -130,7 +131,7 @@ check_refused() {
   [ "$(cat "$dir/status" 2>/dev/null)" = 2 ] || fail "$name: status $(cat "$dir/status" 2>/dev/null), not 2"
   grep -qF "veltor: $2" "$dir/files/err" || fail "$name: no report '$2'"
   grep -q "ENTER INTERVAL" "$dir/files/out" && fail "$name: the dialogue went on without a port"
-  python3 "$source/tests/vm/board_traffic.py" untouched "$dir/ports" || fail "$name: the port was touched"
+  python3 "$tests/vm/board_traffic.py" untouched "$dir/ports" || fail "$name: the port was touched"
   [ "$failures" -eq "$before" ] || show "$name"
 }
 
