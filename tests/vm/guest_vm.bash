@@ -177,6 +177,7 @@ vm_boot() {
     -serial "file:$dir/console.log" -serial "file:$dir/results.b64" \
     -trace 'memory_region_ops_*' -msg timestamp=on -D "$dir/trace.log" $@ >"$dir/qemu.log" 2>&1
   local status=$?
+  rm -rf "$dir/initrd.cpio" "$dir/cases-root"
   if [ "$status" -ne 0 ]; then
     echo "FAIL: boot $boot: qemu ended with status $status"
     cat "$dir/qemu.log"
