@@ -1,30 +1,24 @@
-#include <cmath>
-
 #include "chart/Chart.h"
+#include "chart/Wait.h"
 
 namespace veltor {
 
 namespace {
 
-constexpr int64_t secondsPerDay = 86400;
-
-int32_t readClock(ScreenServices& s) { return static_cast<int32_t>(std::nearbyint(s.timeOfDay())); }
-
 // Waits until the set due at run.chart.nextSetTime; `wrapped` tells that the due time lies past
-// midnight, `reference` is the reading it was counted from.
+// midnight, `reference` is the reading it was counted from. Between readings it sleeps until the
+// first reading that can reach the due time.
 void waitForSet(Run& run, bool wrapped, int32_t reference) {
   ScreenServices& s = run.services;
   ChartState& c = run.chart;
+  const DueTime due{c.nextSetTime, wrapped, reference};
   for (;;) {
-    c.clockReading = readClock(s);
+    const float timeOfDay = s.timeOfDay();
+    c.clockReading = roundedReading(timeOfDay);
     s.serviceKeyEvents();
-    int32_t reading = c.clockReading;
-    bool passedMidnight = reading < reference;
-    bool reached = wrapped ? (passedMidnight && reading >= c.nextSetTime)
-                           : (reading >= c.nextSetTime || passedMidnight);
-    if (reached) return;
+    if (reachedDue(due, c.clockReading)) return;
     s.serviceKeyEvents();
-    s.host().pauseBriefly();
+    s.host().pauseAfterReading(untilDueReading(due, timeOfDay));
   }
 }
 
@@ -37,14 +31,15 @@ void waitDaysForSet(Run& run, int32_t reference, int64_t interval) {
   int64_t midnights = 0;
   int32_t previous = reference;
   for (;;) {
-    c.clockReading = readClock(s);
+    const float timeOfDay = s.timeOfDay();
+    c.clockReading = roundedReading(timeOfDay);
     s.serviceKeyEvents();
     // Only a fall of more than half a day is midnight; a clock set back an hour is not.
     if (previous - c.clockReading > secondsPerDay / 2) ++midnights;
     previous = c.clockReading;
     if (c.clockReading + midnights * secondsPerDay >= due) return;
     s.serviceKeyEvents();
-    s.host().pauseBriefly();
+    s.host().pauseAfterReading(untilTargetReading(due - midnights * secondsPerDay, timeOfDay));
   }
 }
 
@@ -146,7 +141,7 @@ std::string formatElapsed(int32_t seconds) {
 
 void runSampling(Run& run) {
   ChartState& c = run.chart;
-  c.clockReading = readClock(run.services);
+  c.clockReading = roundedReading(run.services.timeOfDay());
   run.services.serviceKeyEvents();
   c.elapsedSeconds = 0;
   run.services.serviceKeyEvents();

@@ -11,12 +11,16 @@ float timeOfDayFrom(int hours, int minutes, int seconds, long nanoseconds) {
   return static_cast<float>(whole) + static_cast<float>(hundredths) / 100.0f;
 }
 
-float localTimeOfDay() {
+LocalReading readLocalClock() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
+  const auto steady = std::chrono::steady_clock::now();
   std::tm local{};
   localtime_r(&now.tv_sec, &local);
-  return timeOfDayFrom(local.tm_hour, local.tm_min, local.tm_sec, now.tv_nsec);
+  return {timeOfDayFrom(local.tm_hour, local.tm_min, local.tm_sec, now.tv_nsec),
+          steady - std::chrono::nanoseconds(now.tv_nsec % 10'000'000)};
 }
+
+float localTimeOfDay() { return readLocalClock().timeOfDay; }
 
 }  // namespace veltor

@@ -2,6 +2,7 @@
 // What the logger takes from the machine it runs on. The real host (platform/RealHost) is the
 // terminal, an SDL window, the local clock, ordinary files and a port backend; the scripted host
 // (tests/support) answers from a script and keeps everything in memory.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,9 +55,10 @@ class Host {
 
   // Seconds since local midnight, with hundredths.
   virtual float timeOfDay() = 0;
-  // Called between clock readings while the logger waits for the next set: a real host sleeps a
-  // few milliseconds here (a key press still ends the pause at once), a scripted one returns.
-  virtual void pauseBriefly() {}
+  // Called between clock readings while the logger waits for the next set: sleeps until `offset`
+  // after the start of the hundredth that the last timeOfDay() showed. A key press, a signal or
+  // the window ends the sleep at once; a scripted host returns.
+  virtual void pauseAfterReading(std::chrono::nanoseconds offset) = 0;
 
   // Creates `name` for writing, emptying an existing file; throws RunTimeError.
   virtual std::unique_ptr<FileSink> createFile(const std::string& name) = 0;

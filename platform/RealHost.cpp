@@ -1,6 +1,5 @@
 #include "platform/RealHost.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,10 +13,6 @@
 namespace veltor {
 
 namespace {
-
-// Between clock readings of the wait; a key press or a signal ends the pause at once, so only the
-// lateness of a set within its due second depends on it, and every wake-up costs CPU.
-constexpr int pauseMilliseconds = 100;
 
 void writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -46,11 +41,14 @@ class RealHost : public Host {
   void terminalWaitKey() override { terminal_.waitKey(); }
   void startKeyReading() override { terminal_.startKeyReading(); }
   void showScreen(Framebuffer& screen) override { window_.show(screen); }
-  float timeOfDay() override { return localTimeOfDay(); }
-  void pauseBriefly() override {
-    // A key press, a closed window or a signal ends the pause at once.
-    pollfd p{wake_.readFd(), POLLIN, 0};
-    if (::poll(&p, 1, pauseMilliseconds) > 0) wake_.drain();
+  float timeOfDay() override {
+    LocalReading reading = readLocalClock();
+    lastHundredth_ = reading.hundredthBegan;
+    return reading.timeOfDay;
+  }
+  void pauseAfterReading(std::chrono::nanoseconds offset) override {
+    // A key press, a closed window or a signal ends the sleep at once.
+    wake_.sleepUntil(lastHundredth_ + offset);
   }
   std::unique_ptr<FileSink> createFile(const std::string& name) override { return createPosixFile(name); }
   PortAccess& port() override { return port_; }
@@ -62,6 +60,7 @@ class RealHost : public Host {
 
  private:
   PortAccess& port_;
+  std::chrono::steady_clock::time_point lastHundredth_;  // of the last clock reading
   WakePipe wake_;
   Window window_;
   Terminal terminal_;

@@ -65,6 +65,18 @@ void WakePipe::drain() const {
   }
 }
 
+bool WakePipe::sleepUntil(std::chrono::steady_clock::time_point deadline) const {
+  const auto left = deadline - std::chrono::steady_clock::now();
+  if (left <= std::chrono::nanoseconds::zero()) return false;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+  const timespec timeout{static_cast<time_t>(seconds.count()),
+                         static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
+  pollfd p{fds_[0], POLLIN, 0};
+  if (::ppoll(&p, 1, &timeout, nullptr) <= 0) return false;
+  drain();
+  return true;
+}
+
 Terminal::Terminal(int inputFd, int outputFd, const WakePipe& wake) : in_(inputFd), out_(outputFd), wake_(wake) {
   isTerminal_ = isatty(in_) == 1 && tcgetattr(in_, &saved_) == 0;
   signalState.interrupt = 0;

@@ -8,6 +8,7 @@
 #include <termios.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -28,6 +29,9 @@ class WakePipe {
 
   void notify() const;  // async-signal-safe
   void drain() const;
+  // Sleeps until `deadline` or a notification, whichever comes first (a signal may end it early
+  // too); true when notified. Notifications are drained.
+  bool sleepUntil(std::chrono::steady_clock::time_point deadline) const;
   int readFd() const { return fds_[0]; }
   int writeFd() const { return fds_[1]; }
 

@@ -16,10 +16,16 @@ LineInput ScriptedHost::terminalReadLine() {
 
 float ScriptedHost::timeOfDay() {
   ++clockReadings;
-  if (clockSource) return clockSource();
+  if (clockSource) return lastReading_ = clockSource();
   float reading = clock;
   clock += clockStep;
-  return reading;
+  return lastReading_ = reading;
+}
+
+void ScriptedHost::pauseAfterReading(std::chrono::nanoseconds offset) {
+  pauses.push_back(offset);
+  if (clockFollowsPauses) clock = lastReading_ + std::chrono::duration<float>(offset).count();
+  if (onPause) onPause(offset);
 }
 
 namespace {

@@ -1,11 +1,13 @@
 #pragma once
 // A host for tests: answers come from a script, the terminal is a transcript, files live in
 // memory, the clock is set by the test, and the port is whatever the test hands in.
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Host.h"
 
@@ -35,6 +37,12 @@ class ScriptedHost : public Host {
   float clock = 0;
   float clockStep = 0;
   std::function<float()> clockSource;
+  // The sleeps the wait asks for between readings, in order; with `clockFollowsPauses` each one
+  // sets `clock` to the last reading plus the sleep, as a real clock would run on. `onPause`
+  // runs inside each sleep (a key pressed there is pressed during it).
+  std::vector<std::chrono::nanoseconds> pauses;
+  bool clockFollowsPauses = false;
+  std::function<void(std::chrono::nanoseconds)> onPause;
   // File names that cannot be created.
   std::map<std::string, bool> refuseCreate;
   // Called when the dialogue is over and keys start to count (F1 is armed right after), for
@@ -62,6 +70,7 @@ class ScriptedHost : public Host {
   }
   void showScreen(Framebuffer& screen) override { shownScreen = &screen; }
   float timeOfDay() override;
+  void pauseAfterReading(std::chrono::nanoseconds offset) override;
   std::unique_ptr<FileSink> createFile(const std::string& name) override;
   PortAccess& port() override { return port_; }
   void hostReport(std::string_view text) override { reports += text; }
@@ -69,6 +78,7 @@ class ScriptedHost : public Host {
 
  private:
   PortAccess& port_;
+  float lastReading_ = 0;
 };
 
 }  // namespace veltor::testing

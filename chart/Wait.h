@@ -1,0 +1,36 @@
+#pragma once
+// The wait for the next set, as rules on clock readings: when a reading has reached the due time,
+// and how long after a reading the first one that can reach it comes, so that the wait sleeps
+// between readings instead of polling.
+#include <chrono>
+#include <cstdint>
+
+namespace veltor {
+
+inline constexpr int64_t secondsPerDay = 86400;
+// The longest sleep between two readings: a clock that is set or stepped is seen within it.
+inline constexpr std::chrono::seconds longestSleep{1};
+
+// A due time as a time of day (intervals below a day).
+struct DueTime {
+  int64_t nextSetTime = 0;  // 0 to 86399 for intervals of 1 to 86399 seconds
+  bool wrapped = false;     // a day was subtracted: the due time lies past midnight
+  int32_t reference = 0;    // the reading it was counted from
+};
+
+// A clock reading in whole seconds: the time of day rounded to the nearest second, halves to even.
+int32_t roundedReading(float timeOfDay);
+
+// The design's comparison across midnight.
+bool reachedDue(const DueTime& due, int32_t reading);
+
+// How long after the start of the hundredth shown by `timeOfDay` (a reading that has not reached
+// `due`) the first reading that can reach it is taken, if the clock runs on as it should; at most
+// `longestSleep`.
+std::chrono::nanoseconds untilDueReading(const DueTime& due, float timeOfDay);
+
+// The same for an interval of a day or more: the reading to reach is `target` seconds past the
+// midnight before the reading, a day or more away when it is above 86400.
+std::chrono::nanoseconds untilTargetReading(int64_t target, float timeOfDay);
+
+}  // namespace veltor
