@@ -238,8 +238,8 @@ std::string simHelp() {
          "  --stuck             the board never signals a finished conversion; the logger gives up\n"
          "                      after 2 seconds\n"
          "  --trace FILE        write a VCD trace of every port line to FILE (for PulseView, GTKWave\n"
-         "                      or sigrok-cli). It grows by about 11 kB per set of four channels,\n"
-         "                      some 1 GB a day at a 1 second interval: a days-long trace is large\n"
+         "                      or sigrok-cli). It grows by about 14 kB per set of four channels,\n"
+         "                      some 1.2 GB a day at a 1 second interval: a days-long trace is large\n"
          "  -h, --help          show this text\n"
          "  -V, --version       show the version\n";
 }

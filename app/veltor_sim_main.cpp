@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<VcdTrace> trace;
   if (!options.traceFile.empty()) {
     try {
-      trace = std::make_unique<VcdTrace>(options.traceFile);
+      trace = std::make_unique<VcdTrace>(options.traceFile, board.switchedOn());
     } catch (const std::exception& e) {
       say(stderr, std::string("veltor-sim: cannot write the trace: ") + e.what() + "\n");
       return exitStatus::hostError;

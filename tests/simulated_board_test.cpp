@@ -299,6 +299,7 @@ struct Dump {
   };
   std::vector<Change> changes;
   std::vector<int64_t> timestamps;
+  std::string date;  // the wall-clock time of timestamp 0, if the dump has one
   bool ended = false;
 
   std::vector<int> levels(const std::string& name) const {
@@ -317,9 +318,10 @@ Dump readDump(const std::string& path) {
   std::string token;
   int64_t time = -1;
   while (all >> token) {
-    if (token == "$timescale") {
+    if (token == "$timescale" || token == "$date") {
+      std::string& text = token == "$date" ? dump.date : dump.timescale;
       std::string part;
-      while (all >> part && part != "$end") dump.timescale += (dump.timescale.empty() ? "" : " ") + part;
+      while (all >> part && part != "$end") text += (text.empty() ? "" : " ") + part;
     } else if (token == "$var") {
       std::string type, width, id, name, end;
       all >> type >> width >> id >> name >> end;
@@ -356,7 +358,8 @@ TEST_F(VcdTraceFile, DeclaresEveryLineWithATimescale) {
   }
   const Dump dump = readDump(path);
   EXPECT_TRUE(dump.ended);
-  EXPECT_EQ(dump.timescale, "1 us");
+  EXPECT_EQ(dump.timescale, "1 ns");
+  EXPECT_EQ(dump.date, "");  // no wall clock was given
   std::vector<std::string> names;
   for (const auto& [id, name] : dump.names) names.push_back(name);
   std::sort(names.begin(), names.end());
@@ -373,7 +376,6 @@ TEST_F(VcdTraceFile, DeclaresEveryLineWithATimescale) {
 TEST_F(VcdTraceFile, RecordsAConversionFrameByFrame) {
   std::chrono::nanoseconds now = 0ns;
   SimulatedBoardSettings s = dcBoard(3.0, 1ms);  // 192 counts: 0xC0 0x00 0x00
-  // Accesses 2 us apart: no two changes share a microsecond, so the timestamps are the board's time.
   SimulatedBoard board(s, [&] { return now += 2us; });
   {
     VcdTrace trace(path);
@@ -403,23 +405,66 @@ TEST_F(VcdTraceFile, RecordsAConversionFrameByFrame) {
   int64_t fell = 0, rose = 0;
   for (const auto& c : dump.changes)
     if (c.name == "complete" && c.time > 0) (c.level ? rose : fell) = c.time;
-  EXPECT_EQ(rose - fell, 1000);
+  EXPECT_EQ(rose - fell, 1'000'000);
   // The miso line carries the first read-out's 0xC0: two ones, the only ones of the run.
   const std::vector<int> miso = dump.levels("miso");
   EXPECT_EQ(std::count(miso.begin(), miso.end(), 1), 1);  // one rise, held over two bits
 }
 
-TEST_F(VcdTraceFile, MovesCloseChangesOnToTheirOwnMicrosecond) {
+TEST_F(VcdTraceFile, StampsEveryChangeWithTheTimeItHappened) {
   VcdTrace trace(path);
   trace.record(0ns, 0x13, 0x30);
   trace.record(10ns, 0x03, 0x30);
-  trace.record(20ns, 0x07, 0x30);
+  trace.record(11ns, 0x07, 0x30);
   trace.record(30ns, 0x07, 0x30);  // nothing changed: no timestamp
   trace.record(5000ns, 0x03, 0x30);
-  trace.record(5001ns, 0x13, 0x30);
+  trace.record(5000ns, 0x03, 0x10);  // the same nanosecond: the same timestamp
+  trace.record(4000ns, 0x13, 0x10);  // a clock that went back: not before the last stamp
+  trace.endAt(2s);
   ASSERT_TRUE(trace.close());
   const Dump dump = readDump(path);
-  EXPECT_EQ(dump.timestamps, (std::vector<int64_t>{0, 1, 2, 5, 6, 7}));
+  EXPECT_EQ(dump.timestamps, (std::vector<int64_t>{0, 10, 11, 5000, 2'000'000'000}));
+  EXPECT_EQ(dump.levels("mains"), (std::vector<int>{1, 0}));
+  EXPECT_EQ(dump.changes.back().time, 5000);
+  EXPECT_EQ(dump.changes.back().name, "cs");
+}
+
+TEST_F(VcdTraceFile, DatesTimeZeroOnTheWallClock) {
+  const auto zero = std::chrono::sys_days{std::chrono::December / 22 / 2026} + 14h + 18min + 6s + 123456789ns;
+  {
+    VcdTrace trace(path, std::chrono::time_point_cast<std::chrono::system_clock::duration>(zero));
+    trace.record(0ns, 0x13, 0x30);
+  }
+  EXPECT_EQ(readDump(path).date, "2026-12-22T14:18:06.123456789Z");
+}
+
+TEST(SimulatedBoardClock, ConversionEndIsStampedWhenItHappenedNotWhenItWasSeen) {
+  // The conversion takes 1 ms; the board is next looked at 5 ms after it started.
+  std::chrono::nanoseconds now = 0ns;
+  SimulatedBoard board(dcBoard(1.0, 1ms), [&] { return now; });
+  const std::string path = (std::filesystem::temp_directory_path() / "veltor_trace_conversion_end.vcd").string();
+  {
+    VcdTrace trace(path);
+    board.attachTrace(&trace);
+    KeyEvents keys;
+    BoardLink link(board, keys);
+    link.writeLatch(line::idle);
+    link.commandTable.conversionWord[cell::zero] = 1;
+    link.commandTable.conversionWord[cell::start] = 1;
+    now = 1000ns;
+    link.transferByte(link.commandTable.conversionWord);  // every access at 1 us: the start frame
+    now = 5ms;
+    link.writeLatch(line::idle | line::strobe);  // a write, not a read, is the next look
+    now = 7ms;
+    board.attachTrace(nullptr);  // the trace ends now
+  }
+  const Dump dump = readDump(path);
+  std::filesystem::remove(path);
+  std::vector<int64_t> completeTimes;
+  for (const auto& c : dump.changes)
+    if (c.name == "complete") completeTimes.push_back(c.time);
+  EXPECT_EQ(completeTimes, (std::vector<int64_t>{0, 1000, 1'001'000}));
+  EXPECT_EQ(dump.timestamps.back(), 7'000'000);
 }
 
 TEST(VcdTrace, SaysWhyItCannotBeCreated) {

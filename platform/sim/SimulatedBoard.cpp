@@ -51,12 +51,14 @@ SimulatedBoard::SimulatedBoard(SimulatedBoardSettings settings, Clock clock)
     : settings_(std::move(settings)), clock_(std::move(clock)) {
   if (!clock_) {
     const auto on = std::chrono::steady_clock::now();
+    switchedOn_ = std::chrono::system_clock::now();
     clock_ = [on] { return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - on); };
   }
   for (size_t i = 0; i < noiseState_.size(); ++i) noiseState_[i] = settings_.noiseSeed * 4 + i;
 }
 
 void SimulatedBoard::attachTrace(VcdTrace* trace) {
+  if (trace_ && trace_ != trace) trace_->endAt(clock_());
   trace_ = trace;
   if (trace_) trace_->record(clock_(), data_, statusLines());
 }
@@ -80,10 +82,9 @@ void SimulatedBoard::portWrite(int32_t address, uint8_t byte) {
 
   const bool selectFalls = (before & selectLine) && !(byte & selectLine);
   const bool selectRises = !(before & selectLine) && (byte & selectLine);
-  if (selectFalls) {
-    if (converting_) settle(time());
-    selectFell();
-  }
+  // A conversion that has finished by now finished before this write: its end is stamped first.
+  if (converting_) settle(time());
+  if (selectFalls) selectFell();
   if (selected_) {
     if (!(before & clockLine) && (byte & clockLine)) clockRose();
     if ((before & clockLine) && !(byte & clockLine)) clockFell();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/port/PortAccess.h"
@@ -83,9 +84,11 @@ class SimulatedBoard : public PortAccess {
   void portWrite(int32_t address, uint8_t byte) override;
   uint8_t portRead(int32_t address) override;
 
-  // From now on every line change goes to `trace` (nullptr: none). The trace must outlive the
-  // board's use of it.
+  // From now on every line change goes to `trace` (nullptr: none); a trace let go of ends now.
+  // The trace must outlive the board's use of it.
   void attachTrace(VcdTrace* trace);
+  // The wall-clock time at which the board's own clock read 0; none for a clock given to it.
+  std::optional<std::chrono::system_clock::time_point> switchedOn() const { return switchedOn_; }
   // Tests: keep every frame, access and conversion from now on (memory grows with the run).
   void keepLogs(bool on) { keepLogs_ = on; }
 
@@ -120,6 +123,7 @@ class SimulatedBoard : public PortAccess {
 
   SimulatedBoardSettings settings_;
   Clock clock_;
+  std::optional<std::chrono::system_clock::time_point> switchedOn_;
   VcdTrace* trace_ = nullptr;
   bool keepLogs_ = false;
 

@@ -1,6 +1,8 @@
 #include "platform/sim/VcdTrace.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <cstring>
 #include <stdexcept>
 
@@ -27,19 +29,36 @@ constexpr Signal signals[] = {
 };
 
 constexpr size_t blockSize = 1 << 16;
-constexpr int64_t flushEveryMicroseconds = 1'000'000;  // a killed run loses at most this much
+constexpr int64_t flushEveryNanoseconds = 1'000'000'000;  // a killed run loses at most this much
+
+// 2026-12-22T14:18:06.123456789Z
+std::string isoTime(std::chrono::system_clock::time_point at) {
+  const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch());
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(since);
+  const std::time_t whole = static_cast<std::time_t>(seconds.count());
+  std::tm utc{};
+  gmtime_r(&whole, &utc);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%09lldZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<long long>((since - seconds).count()));
+  return text;
+}
 
 }  // namespace
 
-VcdTrace::VcdTrace(const std::string& path) : path_(path) {
+VcdTrace::VcdTrace(const std::string& path, std::optional<std::chrono::system_clock::time_point> zero) : path_(path) {
   file_ = std::fopen(path.c_str(), "w");
   if (!file_) throw std::runtime_error(path + ": " + std::strerror(errno));
   std::string header;
+  if (zero) header += "$date " + isoTime(*zero) + " $end\n";
   header += "$version veltor-sim " VELTOR_VERSION " $end\n";
   header +=
       "$comment VELTOR board port lines. Data register: clk mosi cs strobe d0 d1 (cs is the select "
-      "line, low while selected). Status register: miso complete mains. $end\n";
-  header += "$timescale 1 us $end\n";
+      "line, low while selected). Status register: miso complete mains. Each change is stamped with "
+      "the time it happened on the board's steady clock";
+  if (zero) header += ", 0 being the date above (UTC)";
+  header += ". $end\n";
+  header += "$timescale 1 ns $end\n";
   header += "$scope module veltor $end\n";
   for (const Signal& s : signals) header += std::string("$var wire 1 ") + s.id + " " + s.name + " $end\n";
   header += "$upscope $end\n";
@@ -52,7 +71,7 @@ VcdTrace::~VcdTrace() { close(); }
 
 void VcdTrace::record(std::chrono::nanoseconds at, uint8_t data, uint8_t status) {
   if (!file_) return;
-  int64_t time = at.count() / 1000;
+  int64_t time = at.count();
   if (!started_) {
     if (time < 0) time = 0;
     buffer_ += '#';
@@ -76,11 +95,13 @@ void VcdTrace::record(std::chrono::nanoseconds at, uint8_t data, uint8_t status)
   for (const Signal& s : signals) {
     if (((s.status ? changedStatus : changedData) & s.mask) == 0) continue;
     if (!any) {
-      if (time <= last_) time = last_ + 1;
-      buffer_ += '#';
-      buffer_ += std::to_string(time);
-      buffer_ += '\n';
-      last_ = time;
+      // A stamp never goes back: that would end the dump for a reader.
+      if (time > last_) {
+        buffer_ += '#';
+        buffer_ += std::to_string(time);
+        buffer_ += '\n';
+        last_ = time;
+      }
       any = true;
     }
     buffer_ += (((s.status ? status : data) & s.mask) ? '1' : '0');
@@ -89,7 +110,7 @@ void VcdTrace::record(std::chrono::nanoseconds at, uint8_t data, uint8_t status)
   }
   data_ = data;
   status_ = status;
-  if (buffer_.size() >= blockSize || (any && last_ - lastFlush_ >= flushEveryMicroseconds)) {
+  if (buffer_.size() >= blockSize || (any && last_ - lastFlush_ >= flushEveryNanoseconds)) {
     flush();
     lastFlush_ = last_;
   }
@@ -111,7 +132,7 @@ void VcdTrace::flush() {
 bool VcdTrace::close() {
   if (!file_) return error_.empty();
   // A last timestamp gives the final levels a length in a viewer.
-  if (started_) buffer_ += '#' + std::to_string(last_ + 1) + '\n';
+  if (started_) buffer_ += '#' + std::to_string(std::max(last_ + 1, end_)) + '\n';
   flush();
   if (std::fclose(file_) != 0 && error_.empty()) error_ = path_ + ": " + std::strerror(errno);
   file_ = nullptr;

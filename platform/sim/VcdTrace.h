@@ -6,24 +6,29 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace veltor {
 
 class VcdTrace {
  public:
-  // Creates `path` (emptying it) and writes the declarations. Throws std::runtime_error
-  // ("PATH: reason") when the file cannot be created.
-  explicit VcdTrace(const std::string& path);
+  // Creates `path` (emptying it) and writes the declarations. `zero`, when given, is the wall-clock
+  // time of timestamp 0, written as the dump's date. Throws std::runtime_error ("PATH: reason")
+  // when the file cannot be created.
+  explicit VcdTrace(const std::string& path, std::optional<std::chrono::system_clock::time_point> zero = {});
   ~VcdTrace();
   VcdTrace(const VcdTrace&) = delete;
   VcdTrace& operator=(const VcdTrace&) = delete;
 
   // The levels of the data register and the status register at `at` (time since the board was
   // switched on). The first call dumps every line; later ones write a timestamp and the lines
-  // that changed, if any did. Timestamps are microseconds and strictly increase: a change that
-  // comes within the microsecond of the one before is moved on to the next microsecond.
+  // that changed, if any did. Timestamps are nanoseconds, each change stamped with its own `at`;
+  // changes in the same nanosecond share one timestamp, and a time before the last one written
+  // (a clock that went back) is stamped with the last one.
   void record(std::chrono::nanoseconds at, uint8_t data, uint8_t status);
+  // The dump ends at `at` (or a nanosecond after the last change, if that is later).
+  void endAt(std::chrono::nanoseconds at) { end_ = at.count(); }
 
   // Hands what is buffered to the operating system.
   void flush();
@@ -41,7 +46,8 @@ class VcdTrace {
   std::string buffer_;          // written, not yet handed over
   std::string error_;           // the first failure
   bool started_ = false;        // the initial values are dumped
-  int64_t last_ = 0;            // the last timestamp written, in microseconds
+  int64_t last_ = 0;            // the last timestamp written, in nanoseconds
+  int64_t end_ = 0;             // where the dump ends, if later than last_
   int64_t lastFlush_ = 0;       // the timestamp at the last hand-over
   uint8_t data_ = 0;            // the data register as last dumped
   uint8_t status_ = 0;          // the status register lines as last dumped

@@ -33,8 +33,10 @@ if [ "$status" -ne 0 ]; then
   exit 1
 fi
 
+# At one sample a nanosecond, seconds of a trace are billions of samples: compress the quiet
+# stretches between sets (the decoder needs the edges only).
 decode() {
-  sigrok-cli -I vcd -i "$work/run.vcd" \
+  sigrok-cli -I vcd:compress=1000 -i "$work/run.vcd" \
     -P spi:clk=clk:mosi=mosi:miso=miso:cs=cs:cs_polarity=active-low:cpol=0:cpha=0 -A "spi=$1" |
     sed -n 's/^spi-1: //p'
 }
