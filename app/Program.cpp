@@ -10,6 +10,8 @@ int runProgram(Host& host) {
   host.shutdown();
   // What was reported on the chart screen is gone with the window: say it again on the terminal.
   if (!run.services.repeatedOnTerminal().empty()) host.terminalWrite(run.services.repeatedOnTerminal());
+  // The report names no file and no cause, whatever failed: the line after it does.
+  if (!run.trapCause.empty()) host.hostReport("veltor: " + run.trapCause + "\n");
   return status;
 }
 

@@ -95,6 +95,7 @@ int runLogger(Run& run, std::function<void()> entry) {
       if (s.errorTrap() && !run.reporting) {
         // The trap catches the first run-time error only; from here no key is acted on.
         run.reporting = true;
+        run.trapCause = error.what();
         s.keys().stopActing();
         next = s.errorTrap();
       } else {

@@ -12,10 +12,12 @@
 #include "platform/port/HardwarePort.h"
 #include "platform/port/PpdevPort.h"
 #include "platform/RealHost.h"
+#include "platform/StandardDescriptors.h"
 #include "platform/Unwind.h"
 
 int main(int argc, char** argv) {
   using namespace veltor;
+  if (!makeStandardDescriptorsValid()) return exitStatus::hostError;
   const VeltorCommandLine commandLine = parseVeltorOptions(std::vector<std::string>(argv + 1, argv + argc));
   switch (commandLine.action) {
     case VeltorCommandLine::Action::help: std::fputs(veltorHelp().c_str(), stdout); return exitStatus::ok;

@@ -9,6 +9,7 @@
 #include "app/Program.h"
 #include "app/SimOptions.h"
 #include "platform/RealHost.h"
+#include "platform/StandardDescriptors.h"
 #include "platform/sim/SimulatedBoard.h"
 #include "platform/Unwind.h"
 #include "platform/sim/VcdTrace.h"
@@ -21,6 +22,7 @@ void say(std::FILE* stream, const std::string& text) { std::fputs(text.c_str(), 
 
 int main(int argc, char** argv) {
   using namespace veltor;
+  if (!makeStandardDescriptorsValid()) return exitStatus::hostError;
   const SimCommandLine commandLine = parseSimOptions(std::vector<std::string>(argv + 1, argv + argc));
   switch (commandLine.action) {
     case SimCommandLine::Action::help: say(stdout, simHelp()); return exitStatus::ok;

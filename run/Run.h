@@ -1,6 +1,8 @@
 #pragma once
 // The state of one run, shared by every routine of the logger. Nothing else is mutable, so a
 // test can make as many runs in one process as it likes.
+#include <string>
+
 #include "run/RunSettings.h"
 #include "board/BoardLink.h"
 #include "run/ChartState.h"
@@ -17,6 +19,7 @@ struct Run {
   BoardLink board;          // port latch, command table, readings
   ChartState chart;         // styles, trace memory, sweep, schedule
   bool reporting = false;   // the error trap's handler has been entered
+  std::string trapCause;    // what the run-time error caught by the trap was ("run1.dat: cause")
 };
 
 }  // namespace veltor
