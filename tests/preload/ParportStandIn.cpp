@@ -14,6 +14,9 @@
 //   VELTOR_PRELOAD_MODULES     the modules /proc/modules lists (default "parport parport_pc ppdev");
 //                              /proc/devices lists ppdev with them, /sys/module/* is empty
 //   VELTOR_PRELOAD_REPORT      file that gets, at the device's close, what the board saw
+//   VELTOR_PRELOAD_LINES       file of one byte that holds, at every moment, the last byte written
+//                              to the data register (mapped shared: it holds even when the
+//                              process is killed before it closes the device)
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -47,6 +50,7 @@ struct Device {
   uint64_t writes = 0;
   uint64_t reads = 0;
   unsigned char control = 0;
+  volatile unsigned char* lines = nullptr;  // VELTOR_PRELOAD_LINES, mapped
 };
 constinit Device device;
 
@@ -120,6 +124,18 @@ veltor::SimulatedBoardSettings boardSettings() {
   return settings;
 }
 
+void mapLines() {
+  const char* path = std::getenv("VELTOR_PRELOAD_LINES");
+  if (!path) return;
+  int fd = real<int (*)(const char*, int, ...)>("open")(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  if (::ftruncate(fd, 1) == 0) {
+    void* at = ::mmap(nullptr, 1, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (at != MAP_FAILED) device.lines = static_cast<unsigned char*>(at);
+  }
+  real<int (*)(int)>("close")(fd);
+}
+
 // The paths stood in for; `handled` false for every other path.
 int standIn(const char* path, bool& handled) {
   handled = true;
@@ -137,7 +153,10 @@ int standIn(const char* path, bool& handled) {
     if (device.fd.load() >= 0) return failWith(EBUSY);
     int fd = real<int (*)(const char*, int, ...)>("open")("/dev/null", O_RDWR | O_CLOEXEC);
     if (fd < 0) return fd;
-    if (!device.board) device.board = new veltor::SimulatedBoard(boardSettings());
+    if (!device.board) {
+      device.board = new veltor::SimulatedBoard(boardSettings());
+      mapLines();
+    }
     device.exclusive = device.claimed = device.exclusiveBeforeClaim = device.released = false;
     device.fd.store(fd);
     return fd;
@@ -192,7 +211,11 @@ int deviceControl(unsigned long request, void* argument) {
   if (!device.claimed) return failWith(EINVAL);  // the driver asks for a claim first
   auto* byte = static_cast<unsigned char*>(argument);
   switch (request) {
-    case PPWDATA: ++device.writes; board.portWrite(base, *byte); return 0;
+    case PPWDATA:
+      ++device.writes;
+      if (device.lines) *device.lines = *byte;
+      board.portWrite(base, *byte);
+      return 0;
     case PPRSTATUS: ++device.reads; *byte = board.portRead(base + 1); return 0;
     case PPRDATA: *byte = board.dataLines(); return 0;
     case PPWCONTROL: device.control = *byte; return 0;
