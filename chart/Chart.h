@@ -25,6 +25,9 @@ std::string formatElapsed(int32_t seconds);
 // Trace: erases the channel's point of one sweep ago in column X and draws the new one.
 void plotChannelPoint(Run& run, int16_t channel, float X);
 
+// The terminal's status line of the set just taken: elapsed time, readouts, data file, keys.
+std::string statusLineText(Run& run);
+
 // Readouts and data file.
 void computeMillivolts(Run& run, int16_t channel);
 std::string formatMillivolts(float value);

@@ -74,7 +74,9 @@ void printReadout(Run& run, int16_t channel) {
   s.consoleWrite("mV  ", true);
   s.serviceKeyEvents();
   // The raw reading, not the zero-corrected one; 18 blanks erase an earlier note.
-  if (std::llabs(run.board.inputReading) > overrangeLimit) {
+  const bool overrange = std::llabs(run.board.inputReading) > overrangeLimit;
+  run.chart.softOverrange.at(static_cast<size_t>(channel)) = overrange;
+  if (overrange) {
     s.consoleWrite("    SOFT OVERRANGE", true);
   } else {
     s.consoleWrite("                  ", true);

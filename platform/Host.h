@@ -49,6 +49,9 @@ class Host {
   virtual void terminalWaitKey() = 0;
   // The dialogue is over: the terminal delivers F1 and F2 to the keys from now on.
   virtual void startKeyReading() = 0;
+  // One status line on the terminal, each call rewriting it in place; nothing where the output is
+  // not a terminal. Host reports and the program's end leave it standing.
+  virtual void terminalStatus(std::string_view line) = 0;
 
   // Graphics screen: shows `screen` from now on (a window, or nothing at all).
   virtual void showScreen(Framebuffer& screen) = 0;

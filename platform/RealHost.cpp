@@ -40,6 +40,7 @@ class RealHost : public Host {
   LineInput terminalReadLine() override { return terminal_.readLine(); }
   void terminalWaitKey() override { terminal_.waitKey(); }
   void startKeyReading() override { terminal_.startKeyReading(); }
+  void terminalStatus(std::string_view line) override { terminal_.writeStatus(line); }
   void showScreen(Framebuffer& screen) override { window_.show(screen); }
   float timeOfDay() override {
     LocalReading reading = readLocalClock();
@@ -52,7 +53,12 @@ class RealHost : public Host {
   }
   std::unique_ptr<FileSink> createFile(const std::string& name) override { return createPosixFile(name); }
   PortAccess& port() override { return port_; }
-  void hostReport(std::string_view text) override { writeAll(STDERR_FILENO, text); }
+  void hostReport(std::string_view text) override {
+    // On a shared terminal the report gets a line of its own, and the status line comes back below it.
+    terminal_.hideStatus();
+    writeAll(STDERR_FILENO, text);
+    terminal_.showStatus();
+  }
   void shutdown() override {
     window_.close();
     terminal_.restore();

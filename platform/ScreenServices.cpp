@@ -85,6 +85,7 @@ void ScreenServices::armFunctionKey(FunctionKey key, KeyEvents::Handler handler)
 
 void ScreenServices::createTextFile(const std::string& name) {
   pending_.clear();
+  records_ = 0;
   file_ = host_.createFile(name);
 }
 
@@ -96,6 +97,7 @@ void ScreenServices::fileWrite(std::string_view text, bool endLine) {
   std::string record;
   record.swap(pending_);
   file_->write(record);
+  ++records_;
 }
 
 void ScreenServices::closeFile() {

@@ -55,6 +55,8 @@ class ScreenServices {
   void fileWrite(std::string_view text, bool endLine);
   void closeFile();
   bool fileOpen() const { return file_ != nullptr; }
+  // Records (lines) handed to the operating system since the file was created.
+  uint64_t fileRecords() const { return records_; }
 
   // The error trap: armed, the run loop hands the first run-time error to `handler`.
   void armErrorTrap(std::function<void()> handler) { errorTrap_ = std::move(handler); }
@@ -75,6 +77,7 @@ class ScreenServices {
   bool keyReading_ = false;
   std::unique_ptr<FileSink> file_;
   std::string pending_;  // file text waiting for its line end
+  uint64_t records_ = 0; // lines written whole since the file was created
   std::function<void()> errorTrap_;
   std::string afterScreen_;
 };

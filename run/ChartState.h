@@ -24,6 +24,7 @@ struct ChartState {
   int32_t clockReading = 0;                    // last time of day in whole seconds, 0 to 86400
   int64_t nextSetTime = 0;                     // time of day the next set is due
   std::array<float, 5> channelMillivolts{};    // by channel 1 to 4, of the current set
+  std::array<bool, 5> softOverrange{};         // by channel 1 to 4: the readout shows SOFT OVERRANGE
   bool restingLineReported = false;            // the resting-data-line warning was given (once a run)
 };
 

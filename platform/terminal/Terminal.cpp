@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,6 +80,7 @@ bool WakePipe::sleepUntil(std::chrono::steady_clock::time_point deadline) const 
 
 Terminal::Terminal(int inputFd, int outputFd, const WakePipe& wake) : in_(inputFd), out_(outputFd), wake_(wake) {
   isTerminal_ = isatty(in_) == 1 && tcgetattr(in_, &saved_) == 0;
+  outputIsTerminal_ = isatty(out_) == 1;
   signalState.interrupt = 0;
   signalState.terminate = 0;
   signalState.wakeFd.store(wake_.writeFd());
@@ -100,6 +102,10 @@ void Terminal::connectKeys(KeyEvents& keys) {
 }
 
 void Terminal::write(std::string_view text) {
+  if (statusShown_) {
+    statusShown_ = false;
+    write("\n");
+  }
   while (!text.empty()) {
     ssize_t n = ::write(out_, text.data(), text.size());
     if (n < 0) {
@@ -113,6 +119,45 @@ void Terminal::write(std::string_view text) {
     }
     text.remove_prefix(static_cast<size_t>(n));
   }
+}
+
+void Terminal::writeStatus(std::string_view text) {
+  if (!outputIsTerminal_) return;
+  winsize size{};
+  const size_t columns = ::ioctl(out_, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col : 80;
+  // One column short of the width: a line that fills it would wrap on some terminals, and the
+  // carriage return would then rewrite only its second row.
+  const size_t fits = columns - 1;
+  status_ = "\r";
+  size_t shown = 0;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) == 0x80) {  // the rest of a character already counted
+      if (shown <= fits) status_ += c;
+      continue;
+    }
+    if (shown == fits) break;
+    status_ += (byte < 0x20 || byte == 0x7F) ? '?' : c;
+    ++shown;
+  }
+  status_ += "\x1b[K";  // erases what a longer line left
+  statusShown_ = false;
+  write(status_);
+  statusShown_ = true;
+}
+
+void Terminal::hideStatus() {
+  if (!statusShown_) return;
+  statusShown_ = false;
+  statusHidden_ = true;
+  write("\r\x1b[K");
+}
+
+void Terminal::showStatus() {
+  if (!statusHidden_) return;
+  statusHidden_ = false;
+  write(status_);
+  statusShown_ = true;
 }
 
 void Terminal::enterRawMode() {
@@ -268,6 +313,10 @@ void Terminal::readKeys() {
 void Terminal::restore() {
   if (restored_) return;
   restored_ = true;
+  if (statusShown_) {
+    statusShown_ = false;
+    write("\n");
+  }
   if (keyReader_.joinable()) {
     stopping_.store(true);
     stop_.notify();

@@ -50,14 +50,22 @@ class Terminal {
   // Terminate requests go to `keys` from now on.
   void connectKeys(KeyEvents& keys);
 
+  // Text at the cursor; a status line on show is ended first and stays above it.
   void write(std::string_view text);
+  // The status line, rewritten in place and cut to the terminal's width; nothing when the output
+  // is not a terminal. Bytes that would move the cursor show as '?'.
+  void writeStatus(std::string_view text);
+  // Around a report on stderr: the status line is wiped, then drawn again below the report.
+  void hideStatus();
+  void showStatus();
   // One answer: raw with its own echo on a terminal, a line echoed whole from a pipe.
   LineInput readLine();
   // One key on a terminal, one byte (or the end) from a pipe.
   void waitKey();
   // The dialogue is over: no echo, Ctrl+C ignored, F1 and F2 pressed on `keys` from a thread.
   void startKeyReading();
-  // Stops the key reader and gives the terminal back as it was found; may be called twice.
+  // Stops the key reader and gives the terminal back as it was found, a status line left standing
+  // as the last; may be called twice.
   void restore();
 
   bool isTerminal() const { return isTerminal_; }
@@ -75,6 +83,10 @@ class Terminal {
   int out_;
   const WakePipe& wake_;
   bool isTerminal_ = false;
+  bool outputIsTerminal_ = false;
+  std::string status_;         // the status line as last drawn, cursor movements included
+  bool statusShown_ = false;   // it is the line the cursor is on
+  bool statusHidden_ = false;  // wiped for a report, to be drawn again
   bool raw_ = false;
   termios saved_{};
   std::string buffer_;         // bytes read from stdin and not used yet

@@ -52,6 +52,8 @@ class ScriptedHost : public Host {
   // What happened.
   std::string terminal;      // everything written to the text console, echoed answers included
   std::string reports;       // host reports (stderr)
+  std::string statusLine;    // the terminal's status line as last written
+  int statusWrites = 0;
   std::map<std::string, MemoryFile> files;
   Framebuffer* shownScreen = nullptr;
   int clockReadings = 0;
@@ -67,6 +69,10 @@ class ScriptedHost : public Host {
   void startKeyReading() override {
     keyReadingStarted = true;
     if (onKeyReading) onKeyReading();
+  }
+  void terminalStatus(std::string_view line) override {
+    statusLine = line;
+    ++statusWrites;
   }
   void showScreen(Framebuffer& screen) override { shownScreen = &screen; }
   float timeOfDay() override;
