@@ -8,6 +8,7 @@
 
 #include "run/Run.h"
 #include "app/RunControl.h"
+#include "chart/Chart.h"
 #include "platform/KeyEvents.h"
 #include "platform/PosixFile.h"
 #include "platform/sim/SimulatedBoard.h"
@@ -106,5 +107,21 @@ void fourChannelSetLogged(benchmark::State& state) { runSets(state, true); }
 void fourChannelSetNoLogging(benchmark::State& state) { runSets(state, false); }
 BENCHMARK(fourChannelSetLogged)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(fourChannelSetNoLogging)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The terminal's status line of a logged four-channel set, one channel in overrange: the text
+// each set builds (the whole-set benchmarks include it, with the scripted host keeping it).
+void statusLineFourChannels(benchmark::State& state) {
+  IdlePort port;
+  testing::ScriptedHost host(port);
+  Run run(host);
+  run.settings.channelCount = 4;
+  run.settings.logging = true;
+  run.settings.fileName = "/home/user/measurements/run1.dat";
+  run.chart.elapsedText = "01:23:45";
+  run.chart.channelMillivolts = {0, 12.5f, -0.125f, 600.0f, -3.0f};
+  run.chart.softOverrange = {false, false, false, true, false};
+  for (auto _ : state) benchmark::DoNotOptimize(statusLineText(run));
+}
+BENCHMARK(statusLineFourChannels);
 
 }  // namespace
