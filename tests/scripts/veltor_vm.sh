@@ -3,7 +3,7 @@
 # ppdev, lp) in a virtual PC with emulated ISA ports (tests/vm/guest_vm.bash), every port access
 # checked as the host saw it (tests/vm/board_traffic.py): ppdev and direct port I/O, LPT1 and
 # LPT2, a port off the standard addresses, and the refusals (port held by lp, no permission, no
-# port).
+# port), and the set-up check (veltor --check) on a port with no board, held by lp and refused.
 #
 # The emulated port's status register reads 0xD8 throughout: the board's data line rests high, so
 # every byte received is 0xFF and every reading -1; conversions are complete at the first read;
@@ -65,8 +65,11 @@ refused_run() {
 }
 
 vm_case lpt1 ppdev-lpt1 "$modules" "$(chart_run 1)"
+vm_case lpt1 check-lpt1 '' 'veltor --check 1 >out 2>err' 20
 vm_case lpt1 no-permission 'chown 0:0 /dev/parport0; chmod 0600 /dev/parport0' "$(refused_run "as_user veltor")" 20
+vm_case lpt1 check-no-permission '' "as_user 'veltor --check' >out 2>err" 20
 vm_case lpt1 held-by-lp 'insmod /lib/modules/lp.ko' "$(refused_run veltor)" 20
+vm_case lpt1 check-held-by-lp '' 'veltor --check >out 2>err' 20
 vm_case two ppdev-lpt2 "$modules" "$(chart_run 2)"
 vm_case two direct-lpt1 'rmmod ppdev' "$(chart_run 1)"
 vm_case two direct-lpt2 '' "$(chart_run 2)"
@@ -143,6 +146,62 @@ check_chart ppdev-card 0xdc00 ppdev 0
 check_refused no-permission "/dev/parport0: permission denied; add the user to group lp (sudo usermod -aG lp \$USER, then log in again)"
 check_refused held-by-lp "/dev/parport0: the port is in use; unload the printer driver (sudo modprobe -r lp)"
 check_refused no-port "no parallel port at 0x378: the kernel knows none; load the modules parport_pc and ppdev"
+
+# check_setup CASE STATUS LINE...: veltor --check ended with STATUS and wrote each LINE (a
+# grep -E pattern of a whole line), in this order, and nothing else.
+check_setup() {
+  local name=$1 expected=$2 dir before=$failures
+  shift 2
+  dir=$(ls -d "$vm_results"/*/"$name")
+  [ "$(cat "$dir/status" 2>/dev/null)" = "$expected" ] || fail "$name: status $(cat "$dir/status" 2>/dev/null), not $expected"
+  [ "$(wc -l <"$dir/files/out")" -eq $# ] || fail "$name: $(wc -l <"$dir/files/out") lines, not $#"
+  local n=0 pattern
+  for pattern in "$@"; do
+    n=$((n + 1))
+    sed -n "${n}p" "$dir/files/out" | grep -qxE "$pattern" || fail "$name: line $n is not /$pattern/"
+  done
+  [ -s "$dir/files/err" ] && fail "$name: something on stderr"
+  [ "$failures" -eq "$before" ] || show "$name"
+}
+
+# No board on the emulated port: the lines at rest, then a conversion complete at once whose bytes
+# are all 0xFF. The wire carries the check as designed.
+check_setup check-lpt1 3 \
+  'veltor: the set-up for LPT1 \(port 0x378\)' \
+  'ok    kernel modules: parport, parport_pc and ppdev are loaded' \
+  "ok    device: LPT1 is /dev/parport0, the kernel's parport0 at 0x378" \
+  'ok    /dev/parport0: owner [^,]+, group [^,]+, mode crw-[-r][-w]-[-r][-w]-; you \((root|0)\) are (not )?in group [^;]+; you may read and write it' \
+  'ok    claim: /dev/parport0 claimed for this program alone, and released' \
+  'skip  direct port I/O: not needed, ppdev serves the port' \
+  'ok    mains jumper \(status bit 5, pin 12\): low in 8 of 8 reads: the board is set for 60 Hz' \
+  'ok    conversion complete \(status bit 4, pin 13\): high in 8 of 8 reads: the board is ready' \
+  "ok    data line \\(status bit 3, pin 15\\): high in 8 of 8 reads: the board's serial data, which means something only in a transfer" \
+  'FAIL  zero conversion: complete at the first read, read-out bytes 0xff 0xff 0xff, every byte 0xff: the data line rests high: no board on the cable, or one without power; fix: connect the board and switch it on' \
+  'the board did not answer on LPT1'
+python3 "$tests/vm/board_traffic.py" check "$(ls -d "$vm_results"/*/check-lpt1)/ports" --base 0x378 --driver ppdev --reads 8 ||
+  fail "check-lpt1: the traffic is not that of the check"
+check_setup check-no-permission 2 \
+  'veltor: the set-up for LPT1 \(port 0x378\)' \
+  'ok    kernel modules: parport, parport_pc and ppdev are loaded' \
+  "ok    device: LPT1 is /dev/parport0, the kernel's parport0 at 0x378" \
+  'FAIL  /dev/parport0: owner (root|0), group (root|0), mode crw-------; you \((user|1000)\) are not in group (root|0); you may not read and write it \(Permission denied\); fix: install the udev rule 60-veltor-parport.rules \(see the README\)' \
+  'FAIL  claim: /dev/parport0: permission denied; add the user to group lp \(sudo usermod -aG lp \$USER, then log in again\)' \
+  'skip  direct port I/O: not used on a port that ppdev refused: the fix above is the one' \
+  'skip  status lines and conversion: no way to the port' \
+  'LPT1 cannot be used: fix the first failure above and check again'
+check_setup check-held-by-lp 2 \
+  'veltor: the set-up for LPT1 \(port 0x378\)' \
+  'ok    kernel modules: parport, parport_pc and ppdev are loaded' \
+  "ok    device: LPT1 is /dev/parport0, the kernel's parport0 at 0x378" \
+  'ok    /dev/parport0: .*; you may read and write it' \
+  'FAIL  claim: /dev/parport0: the port is in use by the printer driver lp; fix: sudo modprobe -r lp' \
+  'skip  direct port I/O: not used on a port that ppdev refused: the fix above is the one' \
+  'skip  status lines and conversion: no way to the port' \
+  'LPT1 cannot be used: fix the first failure above and check again'
+for name in check-no-permission check-held-by-lp; do
+  python3 "$tests/vm/board_traffic.py" untouched "$(ls -d "$vm_results"/*/$name)/ports" >/dev/null ||
+    fail "$name: the port was touched"
+done
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s); the guests' results are in $vm_results"

@@ -7,6 +7,9 @@ saw (a case's `ports` file of guest_vm.bash: "W 0x378 0x13", "R 0x379 0xd8", "M 
       port answer taken), the one mains read before mark 2 (the start question asked), the
       start-up zero conversion, whole sets, and the last write 0x00. With --data, the data file
       must hold exactly the records of those sets, values computed from the bits read.
+  board_traffic.py check PORTS --base 0x378 --driver ppdev|direct --reads N
+      veltor --check: the idle value 0x13, N status reads at rest, one zero conversion with the
+      mains cell as the first read gives it, and the last write 0x00.
   board_traffic.py untouched PORTS
       No access at all.
 
@@ -157,6 +160,19 @@ def check_run(wire, channels, interval):
     return (50 if mains else 60), records
 
 
+def check_setup(wire, reads):
+    """The set-up check; returns the zero conversion's reading."""
+    wire.context.append("set-up check")
+    wire.write(IDLE, "idle value")
+    at_rest = [wire.read(f"status read {n} at rest") for n in range(1, reads + 1)]
+    mains = FIFTY_HERTZ if at_rest[0] & MAINS else 0
+    zero = wire.conversion(mains, True, "zero conversion")
+    wire.write(LAST, "the last write")
+    if wire.peek() is not None:
+        raise Mismatch(f"{wire.shown(wire.peek())}: an access after the last write")
+    return zero
+
+
 def only_the_port(accesses, base, driver):
     """Drops the kernel's control-register accesses of a ppdev claim; refuses every other stray."""
     data_lines = [i for i, a in enumerate(accesses) if a[0] == "W" and a[1] == base]
@@ -187,6 +203,11 @@ def main():
     run.add_argument("--interval", type=int, required=True)
     run.add_argument("--data")
     run.add_argument("--sets", type=int, default=1, help="at least this many whole sets")
+    check = sub.add_parser("check")
+    check.add_argument("ports")
+    check.add_argument("--base", type=lambda t: int(t, 0), required=True)
+    check.add_argument("--driver", choices=["ppdev", "direct"], required=True)
+    check.add_argument("--reads", type=int, required=True)
     untouched = sub.add_parser("untouched")
     untouched.add_argument("ports")
     args = parser.parse_args()
@@ -201,6 +222,11 @@ def main():
             return 0
         kept = only_the_port(accesses, args.base, args.driver)
         wire = Wire(kept, args.base)
+        if args.what == "check":
+            zero = check_setup(wire, args.reads)
+            print(f"the set-up check at 0x{args.base:x} as designed: {args.reads} reads at rest, one zero conversion "
+                  f"({zero} counts), the lines left at 0")
+            return 0
         hertz, records = check_run(wire, args.channels, args.interval)
         if len(records) < args.sets:
             raise Mismatch(f"{len(records)} whole sets, fewer than {args.sets}")
