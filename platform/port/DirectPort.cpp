@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/port/PpdevPort.h"
+#include "platform/LastResort.h"
 #include "platform/Unwind.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -63,9 +64,14 @@ DirectPort::DirectPort(int32_t base) : base_(base) {
     throw DirectPortError{"direct port I/O at " + hex(base) + ": " + std::strerror(error) +
                           (error == EPERM ? "; it needs root (CAP_SYS_RAWIO)" : "")};
   }
+  // The last resort's way to the lines: one port instruction.
+  lastResort::guardPort([](int data) { ::outb(0, static_cast<unsigned short>(data)); }, base);
 }
 
-DirectPort::~DirectPort() { ::ioperm(static_cast<unsigned long>(base_), registers, 0); }
+DirectPort::~DirectPort() {
+  lastResort::releasePort();
+  ::ioperm(static_cast<unsigned long>(base_), registers, 0);
+}
 
 void DirectPort::portWrite(int32_t address, uint8_t byte) {
   if (address < base_ || address >= base_ + registers)

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/LastResort.h"
 #include "platform/Unwind.h"
 
 namespace veltor {
@@ -21,6 +22,12 @@ constexpr int ppdevPorts = 16;  // ppdev serves parport0 to parport15
 constexpr int32_t lpt1 = 0x378;
 constexpr int32_t lpt2 = 0x278;
 constexpr int32_t registers = 3;  // data, status, control
+
+// The last resort's way to the lines: one ioctl, async-signal-safe.
+void zeroLines(int fd) {
+  unsigned char zero = 0;
+  ::ioctl(fd, PPWDATA, &zero);
+}
 
 std::string hex(int32_t value) {
   char text[16];
@@ -146,10 +153,12 @@ PpdevPort::PpdevPort(const std::string& device, int32_t base) : device_(device),
   // The data lines are outputs: a port left in reverse by another program would not drive them.
   int forward = 0;
   step(PPDATADIR, &forward, "PPDATADIR");
+  lastResort::guardPort(zeroLines, fd_);
 }
 
 PpdevPort::~PpdevPort() {
   if (fd_ < 0) return;
+  lastResort::releasePort();
   if (claimed_) ::ioctl(fd_, PPRELEASE);
   ::close(fd_);
 }

@@ -11,6 +11,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/LastResort.h"
+
 namespace veltor {
 
 namespace {
@@ -42,7 +44,8 @@ extern "C" void onSignal(int number) {
   errno = savedErrno;
 }
 
-constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGQUIT asks for the end as SIGTERM does: its default would end the run with nothing closed.
+constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 }  // namespace
 
@@ -84,10 +87,14 @@ Terminal::Terminal(int inputFd, int outputFd, const WakePipe& wake) : in_(inputF
   signalState.interrupt = 0;
   signalState.terminate = 0;
   signalState.wakeFd.store(wake_.writeFd());
+  lastResort::install();
+  // A write to a closed pipe is an error like any other, not the end of the process.
+  ::signal(SIGPIPE, SIG_IGN);
   struct sigaction action {};
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  // No SA_RESTART: a blocking call that a terminate request interrupts must not start waiting again.
+  action.sa_flags = 0;
   for (size_t i = 0; i < std::size(handledSignals); ++i) sigaction(handledSignals[i], &action, &foundActions_[i]);
   // From the start, so that keys typed ahead of the first question are not echoed twice.
   enterRawMode();
@@ -109,7 +116,8 @@ void Terminal::write(std::string_view text) {
   while (!text.empty()) {
     ssize_t n = ::write(out_, text.data(), text.size());
     if (n < 0) {
-      if (errno == EINTR) continue;
+      // A terminate request ends a write that a full pipe holds up.
+      if (errno == EINTR && !signalState.terminate) continue;
       if (errno == EAGAIN) {
         pollfd p{out_, POLLOUT, 0};
         ::poll(&p, 1, -1);
@@ -169,7 +177,10 @@ void Terminal::enterRawMode() {
   raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP | BRKINT);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(in_, TCSANOW, &raw) == 0) raw_ = true;
+  if (tcsetattr(in_, TCSANOW, &raw) == 0) {
+    raw_ = true;
+    lastResort::guardTerminal(in_, saved_, raw);
+  }
 }
 
 Terminal::Read Terminal::nextByte(int wakeFd, uint8_t& byte) {
@@ -323,6 +334,7 @@ void Terminal::restore() {
     keyReader_.join();
   }
   if (raw_) {
+    lastResort::releaseTerminal();
     tcsetattr(in_, TCSANOW, &saved_);
     raw_ = false;
   }

@@ -41,7 +41,8 @@ class WakePipe {
 
 class Terminal {
  public:
-  // Takes over SIGINT, SIGTERM and SIGHUP for the run; `wake` is notified by them.
+  // Takes over SIGINT, SIGTERM, SIGHUP and SIGQUIT for the run (`wake` is notified by them),
+  // ignores SIGPIPE, and puts the last resort in place for every other fatal signal.
   Terminal(int inputFd, int outputFd, const WakePipe& wake);
   ~Terminal();
   Terminal(const Terminal&) = delete;
@@ -98,7 +99,7 @@ class Terminal {
   WakePipe stop_;              // ends the key reader
   std::thread keyReader_;
   std::atomic<bool> stopping_{false};
-  struct sigaction foundActions_[3] {};  // SIGINT, SIGTERM, SIGHUP as the program found them
+  struct sigaction foundActions_[4] {};  // SIGINT, SIGTERM, SIGHUP, SIGQUIT as the program found them
   bool restored_ = false;
 };
 
