@@ -46,6 +46,16 @@ else
   permissionFix="sudo usermod -aG $group \$USER, then log in again"
 fi
 device="/dev/parport0: owner root, group $group, mode crw-rw----; $member"
+# The first lines wherever ppdev serves LPT1, and the last where ppdev refuses it.
+served="veltor: the set-up for LPT1 (port 0x378)
+ok    kernel modules: parport, parport_pc and ppdev are loaded
+ok    device: LPT1 is /dev/parport0, the kernel's parport0 at 0x378
+ok    $device; you may read and write it
+ok    claim: /dev/parport0 claimed for this program alone, and released
+skip  direct port I/O: not needed, ppdev serves the port"
+refused="skip  direct port I/O: not used on a port that ppdev refused: the fix above is the one
+skip  status lines and conversion: no way to the port
+LPT1 cannot be used: fix the first failure above and check again"
 
 # check NAME STATUS ARGUMENT [VAR=VALUE...], the expected lines on stdin: the output, its
 # conversion time written as N, must be those lines.
@@ -67,12 +77,7 @@ check() {
 reported() { awk -v k="$2" '$1 == k { print $2 }' "$work/$1.report" 2>/dev/null; }
 
 check working 0 --check VELTOR_PRELOAD_ZERO=1234 <<EOF
-veltor: the set-up for LPT1 (port 0x378)
-ok    kernel modules: parport, parport_pc and ppdev are loaded
-ok    device: LPT1 is /dev/parport0, the kernel's parport0 at 0x378
-ok    $device; you may read and write it
-ok    claim: /dev/parport0 claimed for this program alone, and released
-skip  direct port I/O: not needed, ppdev serves the port
+$served
 ok    mains jumper (status bit 5, pin 12): high in 8 of 8 reads: the board is set for 50 Hz
 ok    conversion complete (status bit 4, pin 13): high in 8 of 8 reads: the board is ready
 ok    data line (status bit 3, pin 15): low in 8 of 8 reads: the board's serial data, which means something only in a transfer
@@ -86,12 +91,7 @@ EOF
 [ "$(reported working released)" = yes ] || fail "working: the port was not released"
 
 check board60 0 --check=1 VELTOR_PRELOAD_ZERO=-2 VELTOR_PRELOAD_MAINS=60 <<EOF
-veltor: the set-up for LPT1 (port 0x378)
-ok    kernel modules: parport, parport_pc and ppdev are loaded
-ok    device: LPT1 is /dev/parport0, the kernel's parport0 at 0x378
-ok    $device; you may read and write it
-ok    claim: /dev/parport0 claimed for this program alone, and released
-skip  direct port I/O: not needed, ppdev serves the port
+$served
 ok    mains jumper (status bit 5, pin 12): low in 8 of 8 reads: the board is set for 60 Hz
 ok    conversion complete (status bit 4, pin 13): high in 8 of 8 reads: the board is ready
 ok    data line (status bit 3, pin 15): low in 8 of 8 reads: the board's serial data, which means something only in a transfer
@@ -100,12 +100,7 @@ the board answered on LPT1: answer 1 to the logger's port question
 EOF
 
 check absent 3 --check VELTOR_PRELOAD_BOARD=absent <<EOF
-veltor: the set-up for LPT1 (port 0x378)
-ok    kernel modules: parport, parport_pc and ppdev are loaded
-ok    device: LPT1 is /dev/parport0, the kernel's parport0 at 0x378
-ok    $device; you may read and write it
-ok    claim: /dev/parport0 claimed for this program alone, and released
-skip  direct port I/O: not needed, ppdev serves the port
+$served
 ok    mains jumper (status bit 5, pin 12): high in 8 of 8 reads: the board is set for 50 Hz
 ok    conversion complete (status bit 4, pin 13): high in 8 of 8 reads: the board is ready
 warn  data line (status bit 3, pin 15): high in 8 of 8 reads: every line reads high, as a port with nothing on it does
@@ -115,12 +110,7 @@ EOF
 [ "$(reported absent data-lines)" = 0x00 ] || fail "absent: the lines were not left at 0"
 
 check stuck 3 --check VELTOR_PRELOAD_BOARD=stuck <<EOF
-veltor: the set-up for LPT1 (port 0x378)
-ok    kernel modules: parport, parport_pc and ppdev are loaded
-ok    device: LPT1 is /dev/parport0, the kernel's parport0 at 0x378
-ok    $device; you may read and write it
-ok    claim: /dev/parport0 claimed for this program alone, and released
-skip  direct port I/O: not needed, ppdev serves the port
+$served
 ok    mains jumper (status bit 5, pin 12): high in 8 of 8 reads: the board is set for 50 Hz
 warn  conversion complete (status bit 4, pin 13): low in 8 of 8 reads: a board at rest holds it high: no power, or a board that never finishes
 ok    data line (status bit 3, pin 15): low in 8 of 8 reads: the board's serial data, which means something only in a transfer
@@ -135,9 +125,7 @@ ok    kernel modules: parport, parport_pc and ppdev are loaded
 ok    device: LPT1 is /dev/parport0, the kernel's parport0 at 0x378
 FAIL  $device; you may not read and write it (Permission denied); fix: $permissionFix
 FAIL  claim: /dev/parport0: permission denied; add the user to group lp (sudo usermod -aG lp \$USER, then log in again)
-skip  direct port I/O: not used on a port that ppdev refused: the fix above is the one
-skip  status lines and conversion: no way to the port
-LPT1 cannot be used: fix the first failure above and check again
+$refused
 EOF
 
 check printer 2 --check VELTOR_PRELOAD_OPEN_ERROR=EBUSY "VELTOR_PRELOAD_MODULES=lp parport_pc ppdev parport" <<EOF
@@ -146,9 +134,7 @@ ok    kernel modules: parport, parport_pc and ppdev are loaded
 ok    device: LPT1 is /dev/parport0, the kernel's parport0 at 0x378
 ok    $device; you may read and write it
 FAIL  claim: /dev/parport0: the port is in use by the printer driver lp; fix: sudo modprobe -r lp
-skip  direct port I/O: not used on a port that ppdev refused: the fix above is the one
-skip  status lines and conversion: no way to the port
-LPT1 cannot be used: fix the first failure above and check again
+$refused
 EOF
 
 check inuse 2 --check VELTOR_PRELOAD_OPEN_ERROR=EBUSY <<EOF
@@ -157,9 +143,7 @@ ok    kernel modules: parport, parport_pc and ppdev are loaded
 ok    device: LPT1 is /dev/parport0, the kernel's parport0 at 0x378
 ok    $device; you may read and write it
 FAIL  claim: /dev/parport0: the port is in use by another program; fix: end it (fuser -v /dev/parport0 names it)
-skip  direct port I/O: not used on a port that ppdev refused: the fix above is the one
-skip  status lines and conversion: no way to the port
-LPT1 cannot be used: fix the first failure above and check again
+$refused
 EOF
 
 check noppdev 2 --check VELTOR_PRELOAD_OPEN_ERROR=ENOENT "VELTOR_PRELOAD_MODULES=parport parport_pc" <<EOF
