@@ -50,8 +50,33 @@ std::string numberText(double value) {
   return std::string(buffer, ptr);
 }
 
-// Parses WAVE; on a fault sets `error` and returns nothing.
-std::optional<Waveform> parseWaveform(std::string_view text, std::string& error) {
+// file:FILE[:COLUMN], the column `channel` unless given. The file name may hold colons; a
+// last field of digits is the column.
+std::optional<Waveform> parseReplay(std::string_view text, long channel, std::string& error) {
+  std::string_view path = text.substr(5);
+  long column = channel;
+  if (size_t colon = path.rfind(':'); colon != std::string_view::npos) {
+    const std::string_view last = path.substr(colon + 1);
+    if (!last.empty() && last.find_first_not_of("0123456789") == std::string_view::npos) {
+      std::optional<long> number = parseInteger(last);
+      if (!number || *number < 1 || *number > 4) {
+        error = "the column in waveform '" + std::string(text) + "' must be 1 to 4";
+        return std::nullopt;
+      }
+      column = *number;
+      path = path.substr(0, colon);
+    }
+  }
+  if (path.empty()) {
+    error = "waveform '" + std::string(text) + "' is not file:FILE[:COLUMN]";
+    return std::nullopt;
+  }
+  return Waveform::replay(std::string(path), static_cast<int>(column));
+}
+
+// Parses WAVE for input `channel`; on a fault sets `error` and returns nothing.
+std::optional<Waveform> parseWaveform(std::string_view text, long channel, std::string& error) {
+  if (text.starts_with("file:")) return parseReplay(text, channel, error);
   std::vector<std::string_view> f = splitFields(text);
   const std::string_view kind = f[0];
   struct Form {
@@ -70,7 +95,7 @@ std::optional<Waveform> parseWaveform(std::string_view text, std::string& error)
   for (const Form& candidate : forms)
     if (candidate.kind == kind) form = &candidate;
   if (!form) {
-    error = "unknown waveform '" + std::string(kind) + "' (dc, sine, square, ramp or noise)";
+    error = "unknown waveform '" + std::string(kind) + "' (dc, sine, square, ramp, noise or file)";
     return std::nullopt;
   }
   if (f.size() != form->fields) {
@@ -127,6 +152,7 @@ std::string waveformText(const Waveform& w) {
     case Waveform::Kind::ramp:
       return "ramp:" + numberText(w.level) + ":" + numberText(w.to) + ":" + numberText(w.periodSeconds);
     case Waveform::Kind::noise: return "noise:" + numberText(w.level);
+    case Waveform::Kind::file: return "file:" + w.file + ":" + std::to_string(w.column);
   }
   return {};
 }
@@ -158,7 +184,7 @@ SimCommandLine parseSimOptions(const std::vector<std::string>& arguments) {
         if (equals == std::string::npos || !number || *number < 1 || *number > 4)
           return fault("--channel takes N=WAVE with N from 1 to 4, not '" + text + "'");
         std::string error;
-        std::optional<Waveform> wave = parseWaveform(std::string_view(text).substr(equals + 1), error);
+        std::optional<Waveform> wave = parseWaveform(std::string_view(text).substr(equals + 1), *number, error);
         if (!wave) return fault("--channel " + text + ": " + error);
         options.board.channels[static_cast<size_t>(*number - 1)] = *wave;
         break;
@@ -228,6 +254,8 @@ std::string simHelp() {
          "                        square:AMPLITUDE_MV:PERIOD_S  +AMPLITUDE, then -AMPLITUDE, half a period each\n"
          "                        ramp:FROM_MV:TO_MV:PERIOD_S   FROM to TO over one period, then jumps back to FROM\n"
          "                        noise:RMS_MV                  Gaussian noise, the same on every run\n"
+         "                        file:FILE[:COLUMN]            the values of column COLUMN (default N) of a\n"
+         "                                                      data file, the next record at each set, looping\n"
          "                      defaults: " + defaultsText + "\n"
          "  --zero COUNTS       what a reference conversion yields, -65536 to 65535 (default 0);\n"
          "                      an input conversion yields 64 counts per millivolt plus this\n"

@@ -10,6 +10,7 @@
 #include "app/SimOptions.h"
 #include "platform/RealHost.h"
 #include "platform/StandardDescriptors.h"
+#include "platform/sim/Replay.h"
 #include "platform/sim/SimulatedBoard.h"
 #include "platform/Unwind.h"
 #include "platform/sim/VcdTrace.h"
@@ -34,6 +35,15 @@ int main(int argc, char** argv) {
   }
 
   const SimOptions& options = commandLine.options;
+  // A file to replay is looked at now, before the dialogue, rather than at the first set.
+  for (size_t i = 0; i < options.board.channels.size(); ++i) {
+    const Waveform& wave = options.board.channels[i];
+    if (wave.kind != Waveform::Kind::file) continue;
+    if (const std::string problem = replayProblem(wave.file, wave.column); !problem.empty()) {
+      say(stderr, "veltor-sim: --channel " + std::to_string(i + 1) + "=" + waveformText(wave) + ": " + problem + "\n");
+      return exitStatus::hostError;
+    }
+  }
   SimulatedBoard board(options.board);
   std::unique_ptr<VcdTrace> trace;
   if (!options.traceFile.empty()) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/sim/Replay.h"
 #include "platform/sim/VcdTrace.h"
 
 namespace veltor {
@@ -14,6 +15,7 @@ namespace {
 constexpr uint8_t clockLine = 0x04;
 constexpr uint8_t dataInLine = 0x08;   // from the PC
 constexpr uint8_t selectLine = 0x10;   // active low
+constexpr uint8_t strobeLine = 0x20;   // pulsed once per set
 constexpr uint8_t dataOutLine = 0x08;  // to the PC
 constexpr uint8_t completeLine = 0x10;
 constexpr uint8_t mainsLine = 0x20;
@@ -55,7 +57,13 @@ SimulatedBoard::SimulatedBoard(SimulatedBoardSettings settings, Clock clock)
     clock_ = [on] { return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - on); };
   }
   for (size_t i = 0; i < noiseState_.size(); ++i) noiseState_[i] = settings_.noiseSeed * 4 + i;
+  for (size_t i = 0; i < replays_.size(); ++i) {
+    const Waveform& w = settings_.channels[i];
+    if (w.kind == Waveform::Kind::file) replays_[i] = std::make_unique<Replay>(w.file, w.column);
+  }
 }
+
+SimulatedBoard::~SimulatedBoard() = default;
 
 void SimulatedBoard::attachTrace(VcdTrace* trace) {
   if (trace_ && trace_ != trace) trace_->endAt(clock_());
@@ -80,6 +88,9 @@ void SimulatedBoard::portWrite(int32_t address, uint8_t byte) {
     return now;
   };
 
+  if (!(before & strobeLine) && (byte & strobeLine))
+    for (auto& replay : replays_)
+      if (replay) replay->advance();
   const bool selectFalls = (before & selectLine) && !(byte & selectLine);
   const bool selectRises = !(before & selectLine) && (byte & selectLine);
   // A conversion that has finished by now finished before this write: its end is stamped first.
@@ -212,6 +223,7 @@ int32_t SimulatedBoard::countsAt(int channel, std::chrono::nanoseconds at) {
         millivolts = w.level + (w.to - w.level) * phase(seconds, w.periodSeconds);
         break;
       case Waveform::Kind::noise: millivolts = w.level * noiseSample(channel); break;
+      case Waveform::Kind::file: millivolts = replays_[static_cast<size_t>(channel - 1)]->millivolts(); break;
     }
   }
   if (!std::isfinite(millivolts)) millivolts = 0;

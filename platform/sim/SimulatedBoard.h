@@ -6,29 +6,35 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/port/PortAccess.h"
 
 namespace veltor {
 
+class Replay;
 class VcdTrace;
 
 // A test signal on one input, in millivolts over time.
 struct Waveform {
-  enum class Kind : uint8_t { dc, sine, square, ramp, noise };
+  enum class Kind : uint8_t { dc, sine, square, ramp, noise, file };
 
-  static Waveform dc(double millivolts) { return {Kind::dc, millivolts, 0, 1}; }
-  static Waveform sine(double amplitude, double periodSeconds) { return {Kind::sine, amplitude, 0, periodSeconds}; }
-  static Waveform square(double amplitude, double periodSeconds) { return {Kind::square, amplitude, 0, periodSeconds}; }
-  static Waveform ramp(double from, double to, double periodSeconds) { return {Kind::ramp, from, to, periodSeconds}; }
-  static Waveform noise(double rms) { return {Kind::noise, rms, 0, 1}; }
+  static Waveform dc(double millivolts) { return {Kind::dc, millivolts, 0, 1, {}, 1}; }
+  static Waveform sine(double amplitude, double periodSeconds) { return {Kind::sine, amplitude, 0, periodSeconds, {}, 1}; }
+  static Waveform square(double amplitude, double periodSeconds) { return {Kind::square, amplitude, 0, periodSeconds, {}, 1}; }
+  static Waveform ramp(double from, double to, double periodSeconds) { return {Kind::ramp, from, to, periodSeconds, {}, 1}; }
+  static Waveform noise(double rms) { return {Kind::noise, rms, 0, 1, {}, 1}; }
+  static Waveform replay(std::string path, int column) { return {Kind::file, 0, 0, 1, std::move(path), column}; }
 
   Kind kind = Kind::dc;
   double level = 0;           // dc: the level; sine, square: the amplitude; ramp: the start; noise: the rms
   double to = 0;              // ramp: the end, reached as the period closes
   double periodSeconds = 1;   // sine, square, ramp: one period; above 0
+  std::string file;           // file: the data file replayed, one record per set
+  int column = 1;             // file: its column played, 1 to 4
 
   bool operator==(const Waveform&) const = default;
 };
@@ -79,6 +85,7 @@ class SimulatedBoard : public PortAccess {
   using Clock = std::function<std::chrono::nanoseconds()>;
 
   explicit SimulatedBoard(SimulatedBoardSettings settings = {}, Clock clock = {});
+  ~SimulatedBoard() override;
 
   // Every write is the data register, every read the status register, whichever base is used.
   void portWrite(int32_t address, uint8_t byte) override;
@@ -141,6 +148,7 @@ class SimulatedBoard : public PortAccess {
   int32_t counts_ = 0;                   // the result of the last completed conversion
   ReadOut next_ = ReadOut::low;          // the byte the next frame shifts out
   std::array<uint64_t, 4> noiseState_{};  // per input
+  std::array<std::unique_ptr<Replay>, 4> replays_;  // per input replaying a file; the next record at each set pulse
 
   uint64_t frameCount_ = 0;
   uint64_t framingErrors_ = 0;
