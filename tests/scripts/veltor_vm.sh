@@ -3,7 +3,8 @@
 # ppdev, lp) in a virtual PC with emulated ISA ports (tests/vm/guest_vm.bash), every port access
 # checked as the host saw it (tests/vm/board_traffic.py): ppdev and direct port I/O, LPT1 and
 # LPT2, a port off the standard addresses, and the refusals (port held by lp, no permission, no
-# port), and the set-up check (veltor --check) on a port with no board, held by lp and refused.
+# port), and the set-up check (veltor --check) on a port with no board through ppdev and by
+# direct port I/O, held by lp and refused.
 #
 # The emulated port's status register reads 0xD8 throughout: the board's data line rests high, so
 # every byte received is 0xFF and every reading -1; conversions are complete at the first read;
@@ -73,6 +74,7 @@ vm_case lpt1 check-held-by-lp '' 'veltor --check >out 2>err' 20
 vm_case two ppdev-lpt2 "$modules" "$(chart_run 2)"
 vm_case two direct-lpt1 'rmmod ppdev' "$(chart_run 1)"
 vm_case two direct-lpt2 '' "$(chart_run 2)"
+vm_case two check-direct-lpt2 '' 'veltor --check 2 >out 2>err' 20
 vm_case card ppdev-card "insmod /lib/modules/parport.ko; insmod /lib/modules/parport_pc.ko io=0xdc00 irq=none; insmod /lib/modules/ppdev.ko" "$(chart_run 1)"
 vm_case none no-port "$modules" "$(refused_run veltor)" 20
 
@@ -198,6 +200,21 @@ check_setup check-held-by-lp 2 \
   'skip  direct port I/O: not used on a port that ppdev refused: the fix above is the one' \
   'skip  status lines and conversion: no way to the port' \
   'LPT1 cannot be used: fix the first failure above and check again'
+# Without ppdev, as root: the port's registers directly, the check's wire as through ppdev.
+check_setup check-direct-lpt2 3 \
+  'veltor: the set-up for LPT2 \(port 0x278\)' \
+  'FAIL  kernel modules: ppdev is not loaded; fix: sudo modprobe parport_pc ppdev' \
+  "ok    device: LPT2 is /dev/parport[01], the kernel's parport[01] at 0x278" \
+  'FAIL  /dev/parport[01]: .*' \
+  'FAIL  claim: /dev/parport[01]: .*' \
+  'ok    direct port I/O at 0x278: allowed; the logger drives the port this way' \
+  'ok    mains jumper \(status bit 5, pin 12\): low in 8 of 8 reads: the board is set for 60 Hz' \
+  'ok    conversion complete \(status bit 4, pin 13\): high in 8 of 8 reads: the board is ready' \
+  "ok    data line \\(status bit 3, pin 15\\): high in 8 of 8 reads: the board's serial data, which means something only in a transfer" \
+  'FAIL  zero conversion: complete at the first read, read-out bytes 0xff 0xff 0xff, every byte 0xff: .*' \
+  'the board did not answer on LPT2'
+python3 "$tests/vm/board_traffic.py" check "$(ls -d "$vm_results"/*/check-direct-lpt2)/ports" --base 0x278 --driver direct --reads 8 ||
+  fail "check-direct-lpt2: the traffic is not that of the check"
 for name in check-no-permission check-held-by-lp; do
   python3 "$tests/vm/board_traffic.py" untouched "$(ls -d "$vm_results"/*/$name)/ports" >/dev/null ||
     fail "$name: the port was touched"
