@@ -78,18 +78,11 @@ vm_case two check-direct-lpt2 '' 'veltor --check 2 >out 2>err' 20
 vm_case card ppdev-card "insmod /lib/modules/parport.ko; insmod /lib/modules/parport_pc.ko io=0xdc00 irq=none; insmod /lib/modules/ppdev.ko" "$(chart_run 1)"
 vm_case none no-port "$modules" "$(refused_run veltor)" 20
 
+vm_devices lpt1 $(vm_port 0x378 7)
+vm_devices two $(vm_port 0x378 7) $(vm_port 0x278 5)
+vm_devices card $(vm_port 0xdc00 7)
 started=$SECONDS
-vm_boot lpt1 $(vm_port 0x378 7) &
-lpt1=$!
-vm_boot two $(vm_port 0x378 7) $(vm_port 0x278 5) &
-two=$!
-vm_boot card $(vm_port 0xdc00 7) &
-card=$!
-vm_boot none &
-none=$!
-for boot in lpt1 two card none; do
-  wait "${!boot}" || fail "the boot $boot did not finish (see $vm_results/$boot)"
-done
+vm_boots two card lpt1 none || failures=$((failures + 1))
 echo "boots: $((SECONDS - started)) s"
 
 show() {

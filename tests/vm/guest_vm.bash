@@ -6,11 +6,13 @@
 #   vm_case BOOT CASE 'set-up' 'command' [S] # a case for the boot BOOT, run in the order added
 #   vm_boot BOOT [QEMU ARGUMENT...]          # one virtual PC (devices as given) runs BOOT's cases
 #   vm_port IOBASE IRQ                       # the QEMU arguments of an ISA parallel port
+#   vm_devices BOOT [QEMU ARGUMENT...]       # BOOT's devices, for:
+#   vm_boots BOOT...                         # vm_boot of each, two at a time (longest first)
 #
 # The kernel (Debian's linux-image-amd64) and busybox-static are fetched with apt-get download
 # and unpacked into CACHE_DIR once; nothing is installed. vm_prepare fails with status 77 (and
-# says why) where this machine cannot run the guest. Boots may run at the same time
-# (vm_boot ... &; wait). KVM is used where a short probe boot works, TCG otherwise.
+# says why) where this machine cannot run the guest. KVM is used where a short probe boot
+# works, TCG otherwise.
 #
 # In the guest each case runs as root, in a directory of its own that starts empty: first the
 # set-up (`.`-sourced; modules are in /lib/modules: `insmod /lib/modules/ppdev.ko`), then the
@@ -27,7 +29,8 @@
 #                            "R 0x379 0xd8"; "M N" for the command's marks
 #   setup.log, setup.status  the set-up's output and status
 #   dmesg                    the kernel's messages during the case
-# vm_boot's status is 0 when the guest ran every case and sent its results back.
+# vm_boot's status is 0 when the guest ran every case and sent its results back; vm_boots' is 0
+# when every boot did.
 
 vm_source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
@@ -178,6 +181,7 @@ vm_boot() {
     -trace 'memory_region_ops_*' -msg timestamp=on -D "$dir/trace.log" $@ >"$dir/qemu.log" 2>&1
   local status=$?
   rm -rf "$dir/initrd.cpio" "$dir/cases-root"
+  rm -f "$dir/complete"
   if [ "$status" -ne 0 ]; then
     echo "FAIL: boot $boot: qemu ended with status $status"
     cat "$dir/qemu.log"
@@ -189,7 +193,33 @@ vm_boot() {
     tail -20 "$dir/console.log"
     return 1
   fi
-  vm_split_trace "$dir"
+  vm_split_trace "$dir" && touch "$dir/complete"
+}
+
+declare -A vm_devices_of
+vm_devices() {
+  local boot=$1
+  shift
+  vm_devices_of[$boot]="$*"
+}
+
+# Two guests at a time: TCG keeps a core busy per guest, and the other tests run meanwhile.
+vm_boots() {
+  local boot running=0 failed=0
+  for boot in "$@"; do
+    if [ "$running" -ge 2 ]; then
+      wait -n
+      running=$((running - 1))
+    fi
+    # shellcheck disable=SC2086
+    vm_boot "$boot" ${vm_devices_of[$boot]:-} &
+    running=$((running + 1))
+  done
+  wait
+  for boot in "$@"; do
+    [ -f "$vm_results/$boot/complete" ] || { echo "FAIL: the boot $boot did not finish (see $vm_results/$boot)"; failed=1; }
+  done
+  return "$failed"
 }
 
 # Each case's port accesses, from the trace of the whole boot, cut at the marks on port 0x80.
