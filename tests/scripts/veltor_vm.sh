@@ -102,7 +102,7 @@ check_chart() {
     fail "$name: the traffic or the data file is not as designed"
   grep -qx "BOARD IS SET FOR 60Hz MAINS FREQUENCY REJECTION" "$dir/files/out" || fail "$name: no 60 Hz mains report"
   # Every value of every record is +0.00: the readings all -1, the zero included.
-  if tr -d '\r' <"$dir/files/run.dat" | awk -v n="$channels" 'NF != n + 1 { bad = 1 } { for (i = 2; i <= NF; i++) if ($i != "+0.00") bad = 1 } END { exit !bad }'; then
+  if tr -d '\r' <"$dir/files/run.dat" | awk -v n="$channels" 'NF != n + 1 { bad = 1 } { for (i = 2; i <= NF; i++) if ($i != "+0.00") bad = 1 } END { exit !(bad || NR == 0) }'; then
     fail "$name: a record is not $channels values of +0.00"
   fi
   # Which device veltor held open: the one the kernel lists at the port's base, claimed by ppdev.

@@ -35,7 +35,11 @@ class Mismatch(Exception):
 
 def parse(path):
     accesses = []
-    with open(path) as f:
+    try:
+        f = open(path)
+    except FileNotFoundError:
+        raise Mismatch("no trace of the case: the guest never marked its start")
+    with f:
         for number, line in enumerate(f, 1):
             fields = line.split()
             if fields[0] == "M":
@@ -212,8 +216,8 @@ def main():
     untouched.add_argument("ports")
     args = parser.parse_args()
 
-    accesses = parse(args.ports)
     try:
+        accesses = parse(args.ports)
         if args.what == "untouched":
             touched = [a for a in accesses if a[0] != "M"]
             if touched:
