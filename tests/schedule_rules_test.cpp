@@ -27,6 +27,8 @@ TEST(ScheduleRules, TheReadingThatStartsTheSecondSet) {
        1, {86399, 86399.5f, 86399.75f, 0.25f, 1}, 0.25f},
       {"a due time of 86399 is not wrapped: 86399 itself starts the set", 1, {86398, 86398.25f, 86399, 0}, 86399},
       {"86399.5 as the reference is 86400: the set is due at 1", 1, {86399.5f, 86399.75f, 0.25f, 0.75f, 1, 2}, 0.75f},
+      {"an interval of exactly a day: the same second the next day", 86400,
+       {50000, 50001, 70000, 86399, 0.25f, 30000, 49999.25f, 50000.25f, 50001}, 50000.25f},
   };
   for (const Case& c : cases) {
     SimulatedRun r(1);
@@ -34,6 +36,10 @@ TEST(ScheduleRules, TheReadingThatStartsTheSecondSet) {
     r.readings = c.readings;
     r.onPulse = [&r](size_t n) {
       if (n == 2) r.keys().press(FunctionKey::F1);
+    };
+    // A set that never comes ends the run once the readings are used up.
+    r.onReading = [&r] {
+      if (r.next > r.readings.size() + 100) r.keys().press(FunctionKey::F1);
     };
     EXPECT_EQ(r.start(), 0) << c.what;
     ASSERT_EQ(r.pulses(), 2u) << c.what;
