@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
 
   int status = exitStatus::ok;
   try {
-    // A screenshot of the chart for comparisons: the last frame shown, written when the window closes.
+    // A screenshot of the chart for comparisons: the picture as it stands when the window closes.
     const char* screenDump = std::getenv("VELTOR_SCREEN_DUMP");
     WindowSetup window{.title = "VELTOR data logger (simulated board)", .screenDump = screenDump ? screenDump : ""};
     auto host = makeRealHost(board, std::move(window));

@@ -48,6 +48,7 @@ class RealHost : public Host {
     return reading.timeOfDay;
   }
   void pauseAfterReading(std::chrono::nanoseconds offset) override {
+    window_.pictureSettles();
     // A key press, a closed window or a signal ends the sleep at once.
     wake_.sleepUntil(lastHundredth_ + offset);
   }

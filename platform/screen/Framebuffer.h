@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/screen/PictureNotice.h"
+
 namespace veltor {
 
 struct Framebuffer {
@@ -15,6 +17,7 @@ struct Framebuffer {
   std::array<uint8_t, width * height> pixels{};  // row-major, row 0 at the top
   std::mutex lock;                               // held while drawing and while copying out
   std::atomic<uint64_t> generation{0};           // bumped after every change
+  PictureNotice notice;                          // tells a sleeping presenter of changes
 
   uint8_t at(int column, int row) const { return pixels[static_cast<size_t>(row * width + column)]; }
 };

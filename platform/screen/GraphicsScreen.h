@@ -62,7 +62,10 @@ class GraphicsScreen {
   void plot(long column, long row, int colour);  // caller holds the lock
   void paintCell(int row, int column, unsigned char character);
   void newLine();
-  void changed() { framebuffer_.generation.fetch_add(1, std::memory_order_release); }
+  void changed() {
+    framebuffer_.generation.fetch_add(1, std::memory_order_release);
+    framebuffer_.notice.changed();
+  }
 
   Framebuffer framebuffer_;
   WorldWindow world_;

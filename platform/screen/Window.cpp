@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <optional>
 #include <strings.h>
 
 #include "platform/screen/Scaling.h"
@@ -19,8 +20,6 @@ namespace veltor {
 
 namespace {
 
-constexpr int frameMilliseconds = 16;      // at most 60 presents a second
-constexpr int quietMilliseconds = 128;     // the longest sleep while nothing changes
 
 void writePng(const char* path, const std::vector<uint8_t>& indexes) {
   FILE* file = std::fopen(path, "wb");
@@ -78,13 +77,42 @@ Window::Window(const WakePipe& wake, WindowSetup setup) : wake_(wake), setup_(st
 Window::~Window() { close(); }
 
 void Window::show(Framebuffer& screen) {
+  screen.notice.setWake([this] { wakeForPicture(); });
   std::lock_guard guard(lock_);
   screen_ = &screen;
   changed_.notify_all();
 }
 
+void Window::wakeForPicture() {
+  std::lock_guard guard(lock_);
+  if (waitable_) {
+    // SDL wakes a thread that waits for events when one is pushed.
+    if (!sdlClosing_) {
+      SDL_Event wakeUp{};
+      wakeUp.type = SDL_USEREVENT;
+      SDL_PushEvent(&wakeUp);
+    }
+  } else {
+    pictureTold_ = true;
+    changed_.notify_all();
+  }
+}
+
+void Window::pictureSettles() {
+  Framebuffer* screen = nullptr;
+  {
+    std::lock_guard guard(lock_);
+    screen = screen_;
+  }
+  if (screen != nullptr) screen->notice.settle();
+}
+
 void Window::close() {
   if (!thread_.joinable()) return;
+  {
+    std::lock_guard guard(lock_);
+    if (screen_ != nullptr) screen_->notice.setWake({});
+  }
   {
     // Under the lock, so that SDL is not being shut down while the wake-up event goes in.
     std::lock_guard guard(lock_);
@@ -143,7 +171,14 @@ void Window::run(std::string& failure) {
 
   Display display;
   if (waitForShow()) presentLoop(display);
-  if (!setup_.screenDump.empty() && display.everShown) writePng(setup_.screenDump.c_str(), display.shown);
+  if (!setup_.screenDump.empty() && display.everShown) {
+    // The picture as it stands: the last one drawn may not have had its frame yet.
+    {
+      std::lock_guard guard(screen_->lock);
+      std::memcpy(display.shown.data(), screen_->pixels.data(), display.shown.size());
+    }
+    writePng(setup_.screenDump.c_str(), display.shown);
+  }
   if (display.texture) SDL_DestroyTexture(display.texture);
   if (display.renderer) SDL_DestroyRenderer(display.renderer);
   if (display.window) SDL_DestroyWindow(display.window);
@@ -181,23 +216,33 @@ void Window::presentLoop(Display& d) {
   bool stale = true;   // the texture does not hold the framebuffer's latest picture
   bool redraw = true;  // the window needs its picture drawn again (expose, resize)
   Clock::time_point lastPresent = Clock::now() - std::chrono::seconds(1);
-  // The sleep grows while the picture holds still, so a quiet chart costs next to nothing; window
-  // events wake the thread at once where the driver can wait for them.
-  int sleep = frameMilliseconds;
+  // The thread sleeps until a window event or a new picture (PictureNotice, through wakeForPicture);
+  // a timer runs only while a picture waits for its frame.
+  std::optional<Clock::time_point> presentAt;
 
   while (!stop_.load()) {
     SDL_Event event;
     int got;
+    int timeout = -1;
+    if (presentAt) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(*presentAt - Clock::now()).count();
+      timeout = static_cast<int>(std::max<decltype(left)>(left, 0));
+    }
     if (waitable_) {
-      got = SDL_WaitEventTimeout(&event, sleep);
+      got = SDL_WaitEventTimeout(&event, timeout);
     } else {
       {
         std::unique_lock guard(lock_);
-        changed_.wait_for(guard, std::chrono::milliseconds(sleep), [this] { return stop_.load(); });
+        auto woken = [this] { return pictureTold_ || stop_.load(); };
+        if (timeout < 0) {
+          changed_.wait(guard, woken);
+        } else {
+          changed_.wait_for(guard, std::chrono::milliseconds(timeout), woken);
+        }
+        pictureTold_ = false;
       }
       got = SDL_PollEvent(&event);
     }
-    sleep = got != 0 ? frameMilliseconds : std::min(sleep * 2, quietMilliseconds);
     for (; got != 0; got = SDL_PollEvent(&event)) {
       KeyEvents* keys = keys_.load();
       switch (event.type) {
@@ -232,9 +277,12 @@ void Window::presentLoop(Display& d) {
     uint64_t generation = screen.generation.load(std::memory_order_acquire);
     if (generation != shownGeneration || !d.everShown) stale = true;
     if (!stale && !redraw) continue;
-    sleep = frameMilliseconds;
     Clock::time_point now = Clock::now();
-    if (now - lastPresent < std::chrono::milliseconds(frameMilliseconds)) continue;
+    if (now - lastPresent < PictureNotice::frame) {
+      presentAt = lastPresent + PictureNotice::frame;  // at most 60 presents a second
+      continue;
+    }
+    presentAt.reset();
     if (stale) {
       {
         std::lock_guard guard(screen.lock);

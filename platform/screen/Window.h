@@ -18,8 +18,8 @@ namespace veltor {
 
 struct WindowSetup {
   std::string title = "VELTOR data logger";
-  // When not empty, the file that receives the last frame shown as a PNG when the window closes
-  // (the simulator offers it, for comparing screenshots).
+  // When not empty, the file that receives the picture as a PNG when the window closes, if the
+  // window ever showed one (the simulator offers it, for comparing screenshots).
   std::string screenDump;
 };
 
@@ -33,8 +33,11 @@ class Window {
   Window& operator=(const Window&) = delete;
 
   void connectKeys(KeyEvents& keys) { keys_.store(&keys); }
-  // Opens the window on `screen`; `screen` must outlive close().
+  // Opens the window on `screen`; `screen` must outlive close(). Its changes wake the display
+  // thread through the screen's PictureNotice, called on the thread that draws.
   void show(Framebuffer& screen);
+  // The drawing thread is about to sleep: the display thread hears of what it drew.
+  void pictureSettles();
   // Closes the window and SDL; may be called twice.
   void close();
 
@@ -44,6 +47,7 @@ class Window {
   void run(std::string& failure);
   void presentLoop(Display& display);
   bool waitForShow();
+  void wakeForPicture();
 
   const WakePipe& wake_;
   const WindowSetup setup_;
@@ -56,6 +60,7 @@ class Window {
   bool sdlClosing_ = false;        // under lock_: SDL takes no more events
   std::atomic<bool> stop_{false};
   bool waitable_ = false;          // the video driver can sleep in SDL_WaitEventTimeout
+  bool pictureTold_ = false;       // under lock_: a new picture, for a driver that cannot wait
 };
 
 // The screen's palette indexes as 0xAARRGGBB, row after row.
