@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <strings.h>
 
+#include "platform/screen/Damage.h"
 #include "platform/screen/Scaling.h"
 #include "platform/screen/VideoDriver.h"
 #include "platform/Unwind.h"
@@ -55,11 +57,37 @@ void toArgb(const uint8_t* indexes, size_t count, uint32_t* argb) {
 
 struct Window::Display {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
-  std::vector<uint8_t> shown = std::vector<uint8_t>(Framebuffer::width * Framebuffer::height);  // last frame copied
+  bool painted = false;  // the window's surface can be painted
+  std::vector<uint8_t> shown = std::vector<uint8_t>(Framebuffer::width * Framebuffer::height);   // the picture in the window
+  std::vector<uint8_t> latest = std::vector<uint8_t>(Framebuffer::width * Framebuffer::height);  // the framebuffer, copied out
   bool everShown = false;
 };
+
+namespace {
+
+// Paints `rect` of the screen `pixels` into the window's 32-bit `surface` at the viewport's whole
+// scale, clipped to the surface.
+void paint(SDL_Surface* surface, const ScreenRect& viewport, const uint8_t* pixels, const ScreenRect& rect,
+           const std::array<uint32_t, 16>& colours) {
+  const int scale = viewport.width / Framebuffer::width;
+  std::vector<uint32_t> line(static_cast<size_t>(rect.width * scale));
+  const int outX = viewport.x + rect.x * scale;
+  const int from = std::max(0, -outX);
+  const int to = std::min(static_cast<int>(line.size()), surface->w - outX);
+  if (to <= from) return;
+  for (int y = rect.y; y < rect.y + rect.height; ++y) {
+    const uint8_t* in = pixels + static_cast<size_t>(y * Framebuffer::width + rect.x);
+    for (int x = 0; x < rect.width; ++x) std::fill_n(line.begin() + x * scale, scale, colours[in[x] & 15]);
+    for (int k = 0; k < scale; ++k) {
+      const int outY = viewport.y + y * scale + k;
+      if (outY < 0 || outY >= surface->h) continue;
+      auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(outY) * surface->pitch);
+      std::memcpy(out + outX + from, line.data() + from, static_cast<size_t>(to - from) * sizeof(uint32_t));
+    }
+  }
+}
+
+}  // namespace
 
 Window::Window(const WakePipe& wake, WindowSetup setup) : wake_(wake), setup_(std::move(setup)) {
   std::string failure;
@@ -138,10 +166,9 @@ void Window::run(std::string& failure) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  // The picture changes once a set and is scaled by a whole factor: a plain blit does it. Without a
-  // GPU the OpenGL path is a software rasterizer with a thread per core, some 90 MB and 20 ms a
-  // frame. The environment (SDL_RENDER_DRIVER) still overrides these.
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  // The picture changes in a few places once a set and is scaled by a whole factor: the window's own
+  // pixels, painted where they changed, do it. Without a GPU an OpenGL surface is a software
+  // rasterizer with a thread per core, some 90 MB and 20 ms a frame.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   std::vector<std::string> drivers;
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) drivers.emplace_back(SDL_GetVideoDriver(i));
@@ -179,8 +206,6 @@ void Window::run(std::string& failure) {
     }
     writePng(setup_.screenDump.c_str(), display.shown);
   }
-  if (display.texture) SDL_DestroyTexture(display.texture);
-  if (display.renderer) SDL_DestroyRenderer(display.renderer);
   if (display.window) SDL_DestroyWindow(display.window);
   {
     std::lock_guard guard(lock_);
@@ -198,14 +223,11 @@ void Window::presentLoop(Display& d) {
                               Framebuffer::height * scale, SDL_WINDOW_RESIZABLE);
   if (d.window != nullptr) {
     SDL_SetWindowMinimumSize(d.window, Framebuffer::width, Framebuffer::height);
-    d.renderer = SDL_CreateRenderer(d.window, -1, 0);
-    if (d.renderer == nullptr) d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_SOFTWARE);
+    SDL_Surface* surface = SDL_GetWindowSurface(d.window);
+    d.painted = surface != nullptr && surface->format->BytesPerPixel == 4;
+    if (surface != nullptr && !d.painted) SDL_SetError("the window's pixels are not 32-bit");
   }
-  if (d.renderer != nullptr) {
-    d.texture = SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                  Framebuffer::width, Framebuffer::height);
-  }
-  if (d.texture == nullptr) {
+  if (!d.painted) {
     // The run goes on without a picture; the terminal's keys still work.
     std::string message = std::string("veltor: cannot open the chart window: ") + SDL_GetError() + "\n";
     [[maybe_unused]] size_t n = std::fwrite(message.data(), 1, message.size(), stderr);
@@ -273,7 +295,7 @@ void Window::presentLoop(Display& d) {
           break;
       }
     }
-    if (d.texture == nullptr) continue;
+    if (!d.painted) continue;
     uint64_t generation = screen.generation.load(std::memory_order_acquire);
     if (generation != shownGeneration || !d.everShown) stale = true;
     if (!stale && !redraw) continue;
@@ -283,36 +305,49 @@ void Window::presentLoop(Display& d) {
       continue;
     }
     presentAt.reset();
-    if (stale) {
-      {
-        std::lock_guard guard(screen.lock);
-        std::memcpy(d.shown.data(), screen.pixels.data(), d.shown.size());
-      }
-      shownGeneration = generation;
-      void* pixels = nullptr;
-      int pitch = 0;
-      if (SDL_LockTexture(d.texture, nullptr, &pixels, &pitch) == 0) {
-        for (int y = 0; y < Framebuffer::height; ++y) {
-          toArgb(d.shown.data() + y * Framebuffer::width, Framebuffer::width,
-                 reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch));
-        }
-        SDL_UnlockTexture(d.texture);
-      }
-      d.everShown = true;
-      stale = false;
+    {
+      std::lock_guard guard(screen.lock);
+      std::memcpy(d.latest.data(), screen.pixels.data(), d.latest.size());
     }
-    int outputWidth = 0;
-    int outputHeight = 0;
-    SDL_GetRendererOutputSize(d.renderer, &outputWidth, &outputHeight);
-    ScreenRect r = scaledViewport(Framebuffer::width, Framebuffer::height, outputWidth, outputHeight);
-    SDL_Rect target{r.x, r.y, r.width, r.height};
-    // The borders only; a picture that fills the window is not painted twice.
-    if (r.x != 0 || r.y != 0 || r.width != outputWidth || r.height != outputHeight) {
-      SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
-      SDL_RenderClear(d.renderer);
+    shownGeneration = generation;
+    stale = false;
+    SDL_Surface* surface = SDL_GetWindowSurface(d.window);  // a new one after a resize
+    if (surface == nullptr) continue;
+    const ScreenRect viewport = scaledViewport(Framebuffer::width, Framebuffer::height, surface->w, surface->h);
+    const int factor = viewport.width / Framebuffer::width;
+    std::array<uint32_t, 16> colours{};
+    for (size_t i = 0; i < colours.size(); ++i) {
+      colours[i] = SDL_MapRGB(surface->format, static_cast<uint8_t>(vgaPalette[i] >> 16),
+                              static_cast<uint8_t>(vgaPalette[i] >> 8), static_cast<uint8_t>(vgaPalette[i]));
     }
-    SDL_RenderCopy(d.renderer, d.texture, nullptr, &target);
-    SDL_RenderPresent(d.renderer);
+    // A set changes a few characters and points: only their rectangles are painted and sent.
+    std::vector<ScreenRect> rects;
+    const bool whole = redraw || !d.everShown;
+    if (whole) {
+      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+      rects.push_back({0, 0, Framebuffer::width, Framebuffer::height});
+    } else {
+      rects = changedRects(d.shown.data(), d.latest.data());
+    }
+    d.shown.swap(d.latest);
+    d.everShown = true;
+    redraw = false;
+    if (rects.empty()) continue;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) continue;
+    std::vector<SDL_Rect> sent;
+    for (const ScreenRect& r : rects) {
+      paint(surface, viewport, d.shown.data(), r, colours);
+      SDL_Rect target{viewport.x + r.x * factor, viewport.y + r.y * factor, r.width * factor, r.height * factor};
+      SDL_Rect bounds{0, 0, surface->w, surface->h};
+      SDL_Rect clipped;
+      if (SDL_IntersectRect(&target, &bounds, &clipped)) sent.push_back(clipped);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (whole) {
+      SDL_UpdateWindowSurface(d.window);
+    } else if (!sent.empty()) {
+      SDL_UpdateWindowSurfaceRects(d.window, sent.data(), static_cast<int>(sent.size()));
+    }
     lastPresent = now;
     redraw = false;
   }
