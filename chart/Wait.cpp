@@ -9,7 +9,7 @@ namespace {
 
 using Hundredths = int64_t;
 constexpr Hundredths hundredthsPerDay = secondsPerDay * 100;
-constexpr Hundredths longestSleepHundredths = std::chrono::duration_cast<std::chrono::milliseconds>(longestSleep).count() / 10;
+constexpr Hundredths longestSleepHundredths = longestSleep.count() / 10;
 
 // The reading's hundredths since midnight; a float at these magnitudes is within 0.004 s of them.
 Hundredths hundredthsOf(float timeOfDay) { return std::llround(static_cast<double>(timeOfDay) * 100.0); }

@@ -8,8 +8,11 @@
 namespace veltor {
 
 inline constexpr int64_t secondsPerDay = 86400;
-// The longest sleep between two readings: a clock that is set or stepped is seen within it.
-inline constexpr std::chrono::seconds longestSleep{1};
+// The longest sleep between two readings. A real host also ends a sleep when its clock is set, so
+// a step is seen at once; other changes of the time of day (summer time, another time zone) are
+// seen within this. It is a second and a hundredth so that a set on time takes one sleep: an odd
+// due second is reached 1.01 s after the even one before it (a half rounds to even).
+inline constexpr std::chrono::milliseconds longestSleep{1010};
 
 // A due time as a time of day (intervals below a day).
 struct DueTime {

@@ -14,11 +14,11 @@ float timeOfDayFrom(int hours, int minutes, int seconds, long nanoseconds) {
 LocalReading readLocalClock() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  const auto steady = std::chrono::steady_clock::now();
   std::tm local{};
   localtime_r(&now.tv_sec, &local);
+  const auto hundredth = std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec - now.tv_nsec % 10'000'000);
   return {timeOfDayFrom(local.tm_hour, local.tm_min, local.tm_sec, now.tv_nsec),
-          steady - std::chrono::nanoseconds(now.tv_nsec % 10'000'000)};
+          std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(hundredth))};
 }
 
 float localTimeOfDay() { return readLocalClock().timeOfDay; }

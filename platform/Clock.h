@@ -7,9 +7,9 @@ namespace veltor {
 // One reading of the local clock.
 struct LocalReading {
   float timeOfDay = 0;  // as localTimeOfDay() gives it
-  // When the hundredth shown began, on the steady clock: a sleep measured from it ends at a
+  // When the hundredth shown began, on the real-time clock: a sleep measured from it ends at a
   // given hundredth whatever fraction of one the reading was taken in.
-  std::chrono::steady_clock::time_point hundredthBegan;
+  std::chrono::system_clock::time_point hundredthBegan;
 };
 LocalReading readLocalClock();
 

@@ -49,8 +49,8 @@ class RealHost : public Host {
   }
   void pauseAfterReading(std::chrono::nanoseconds offset) override {
     window_.pictureSettles();
-    // A key press, a closed window or a signal ends the sleep at once.
-    wake_.sleepUntil(lastHundredth_ + offset);
+    // A key press, a closed window, a signal or the clock being set ends the sleep at once.
+    wake_.sleepUntil(lastHundredth_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(offset));
   }
   std::unique_ptr<FileSink> createFile(const std::string& name) override { return createPosixFile(name); }
   PortAccess& port() override { return port_; }
@@ -67,7 +67,7 @@ class RealHost : public Host {
 
  private:
   PortAccess& port_;
-  std::chrono::steady_clock::time_point lastHundredth_;  // of the last clock reading
+  std::chrono::system_clock::time_point lastHundredth_;  // of the last clock reading
   WakePipe wake_;
   Window window_;
   Terminal terminal_;

@@ -66,14 +66,14 @@ TEST(Wait, SleepsToTheFirstHundredthThatReachesTheDueTime) {
   const Case cases[] = {
       {"odd due second: reached at .51", 1, 100, 100.2f, 0, 100.51f, 1},
       {"even due second: reached at .50", 1, 101, 101.2f, 0, 101.5f, 1},
-      {"a due time seconds away: a second at a time", 3, 100, 100, 0, 102.51f, 3},
+      {"a due time seconds away: the longest sleep at a time", 3, 100, 100, 0, 102.51f, 3},
       {"due just before midnight, not wrapped", 1, 86398, 86398.1f, 0, 86398.51f, 1},
       {"due past midnight, wrapped", 2, 86399, 86399.2f, 0, 0.51f, 2},
       {"due at 0, wrapped: midnight itself", 1, 86399, 86399.1f, 0, 0, 1},
       {"reference 86400 (the last half second): due 1", 1, 86399.6f, 86399.7f, 0, 0.51f, 1},
-      {"clock set on an hour during the wait", 10, 50000, 50000, 3600, 53601, 1},
-      {"clock set back an hour during the wait", 10, 50000, 50000, -3600, 46401, 1},
-      {"a day and a second: a second at a time past midnight", 86401, 50000, 50000, 0, 50000.51f, -1},
+      {"clock set on an hour during the wait", 10, 50000, 50000, 3600, 53601.01f, 1},
+      {"clock set back an hour during the wait", 10, 50000, 50000, -3600, 46401.01f, 1},
+      {"a day and a second: the longest sleep at a time past midnight", 86401, 50000, 50000, 0, 50000.51f, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -113,6 +113,7 @@ TEST(Wait, SetsOnTimeFollowEachOtherOnTheRoundedSecond) {
     EXPECT_NEAR(starts[i], expected[i], 0.006) << i;
     EXPECT_EQ(w.r.sets[i].clock, 1000 + static_cast<int32_t>(i)) << i;
   }
+  EXPECT_EQ(w.r.host.pauses.size(), 5u);  // one sleep a set, the odd seconds' 1.01 s included
 }
 
 TEST(Wait, NegativeIntervalNeverSleeps) {

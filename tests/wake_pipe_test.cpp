@@ -10,7 +10,7 @@ namespace veltor {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using Clock = std::chrono::system_clock;
 
 TEST(WakePipe, NotifyFromAnotherThreadEndsALongSleep) {
   WakePipe wake;
@@ -29,6 +29,13 @@ TEST(WakePipe, NotifyBeforeTheSleepIsNotLostAndIsUsedOnce) {
   wake.notify();
   EXPECT_TRUE(wake.sleepUntil(Clock::now() + 60s));
   EXPECT_FALSE(wake.sleepUntil(Clock::now() + 10ms));  // both were drained
+}
+
+TEST(WakePipe, SleepsToTheDeadlineOnTheRealTimeClock) {
+  WakePipe wake;
+  const auto deadline = Clock::now() + 30ms;
+  EXPECT_FALSE(wake.sleepUntil(deadline));
+  EXPECT_GE(Clock::now(), deadline);
 }
 
 TEST(WakePipe, DeadlinePassedReturnsAtOnce) {

@@ -206,11 +206,15 @@ void Window::run(std::string& failure) {
     }
     writePng(setup_.screenDump.c_str(), display.shown);
   }
-  if (display.window) SDL_DestroyWindow(display.window);
   {
     std::lock_guard guard(lock_);
     sdlClosing_ = true;
   }
+  // The window closes only as the program ends. A display server closes it when the connection
+  // goes with the process, and taking the window and SDL down first costs round trips to the
+  // server, some 7 ms between F1 and the end; without a server SDL is taken down properly.
+  if (waitable_) return;
+  if (display.window) SDL_DestroyWindow(display.window);
   SDL_Quit();
 }
 
