@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "app/RunControl.h"
+#include "platform/Unwind.h"
 
 namespace veltor {
 
@@ -12,6 +13,12 @@ int runProgram(Host& host) {
   if (!run.services.repeatedOnTerminal().empty()) host.terminalWrite(run.services.repeatedOnTerminal());
   // The report names no file and no cause, whatever failed: the line after it does.
   if (!run.trapCause.empty()) host.hostReport("veltor: " + run.trapCause + "\n");
+  // The run ended through terminateRun all the same, but not because anybody asked it to.
+  const std::string fault = host.endingFault();
+  if (!fault.empty()) {
+    host.hostReport("veltor: " + fault + "\n");
+    if (status == exitStatus::ok) status = exitStatus::hostError;
+  }
   return status;
 }
 

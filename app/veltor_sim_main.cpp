@@ -57,6 +57,18 @@ int main(int argc, char** argv) {
   }
 
   int status = exitStatus::ok;
+  Host* reporter = nullptr;  // the host while it runs: its reports keep the terminal tidy
+  if (trace) {
+    // At once and once: the run goes on (the data file matters more), the status tells at the end.
+    trace->onFailure([&reporter](const std::string& error) {
+      const std::string text = "veltor-sim: the trace is incomplete from here on: " + error + "\n";
+      if (reporter) {
+        reporter->hostReport(text);
+      } else {
+        say(stderr, text);
+      }
+    });
+  }
   try {
     // A screenshot of the chart for comparisons: the picture as it stands when the window closes.
     const char* screenDump = std::getenv("VELTOR_SCREEN_DUMP");
@@ -64,6 +76,7 @@ int main(int argc, char** argv) {
     auto host = makeRealHost(board, std::move(window));
     // Before the dialogue, so that nobody takes these readings for a real board's.
     say(stderr, "veltor-sim: " + simBoardSummary(options) + "\n");
+    reporter = host.get();
     status = runProgram(*host);
   } catch (const FatalError& e) {
     say(stderr, std::string("veltor-sim: ") + e.what() + "\n");
@@ -73,9 +86,10 @@ int main(int argc, char** argv) {
     say(stderr, std::string("veltor-sim: ") + e.what() + "\n");
     status = exitStatus::hostError;
   }
+  reporter = nullptr;  // the host is gone
   if (trace) {
     board.attachTrace(nullptr);
-    if (!trace->close()) say(stderr, "veltor-sim: the trace is incomplete: " + trace->error() + "\n");
+    if (!trace->close() && status == exitStatus::ok) status = exitStatus::hostError;
   }
   return status;
 }

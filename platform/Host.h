@@ -74,6 +74,9 @@ class Host {
 
   // The program ends: the window closes and the terminal is given back as it was found.
   virtual void shutdown() = 0;
+  // Why the host asked the run to end, when it was a fault of its own (the display connection
+  // broke); empty otherwise.
+  virtual std::string endingFault() const { return {}; }
 };
 
 }  // namespace veltor

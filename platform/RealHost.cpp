@@ -64,6 +64,7 @@ class RealHost : public Host {
     window_.close();
     terminal_.restore();
   }
+  std::string endingFault() const override { return window_.lost() ? "the display connection was lost" : ""; }
 
  private:
   PortAccess& port_;

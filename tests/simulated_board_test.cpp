@@ -484,5 +484,19 @@ TEST(VcdTrace, ReportsAFailedWrite) {
   EXPECT_EQ(trace.error(), "/dev/full: No space left on device");
 }
 
+TEST(VcdTrace, TellsOfTheFirstFailedWriteWhenItHappens) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  VcdTrace trace("/dev/full");
+  std::vector<std::string> told;
+  trace.onFailure([&told](const std::string& error) { told.push_back(error); });
+  trace.record(0ns, 0x13, 0x30);
+  trace.flush();
+  EXPECT_EQ(told, std::vector<std::string>{"/dev/full: No space left on device"}) << "not told at the hand-over";
+  trace.record(1000ns, 0x17, 0x30);
+  trace.flush();
+  EXPECT_FALSE(trace.close());
+  EXPECT_EQ(told.size(), 1u) << "told more than once";
+}
+
 }  // namespace
 }  // namespace veltor

@@ -15,6 +15,7 @@
 
 #include "platform/screen/Damage.h"
 #include "platform/screen/Scaling.h"
+#include "platform/screen/X11Connection.h"
 #include "platform/screen/VideoDriver.h"
 #include "platform/Unwind.h"
 
@@ -112,6 +113,7 @@ void Window::show(Framebuffer& screen) {
 }
 
 void Window::wakeForPicture() {
+  if (lost_.load()) return;  // SDL is not touched again
   std::lock_guard guard(lock_);
   if (waitable_) {
     // SDL wakes a thread that waits for events when one is pushed.
@@ -135,11 +137,23 @@ void Window::pictureSettles() {
   if (screen != nullptr) screen->notice.settle();
 }
 
+void Window::displayLost(void* window) {
+  Window& self = *static_cast<Window*>(window);
+  self.lost_.store(true);
+  if (KeyEvents* keys = self.keys_.load()) keys->requestTerminate();
+  self.wake_.notify();
+}
+
 void Window::close() {
   if (!thread_.joinable()) return;
   {
     std::lock_guard guard(lock_);
     if (screen_ != nullptr) screen_->notice.setWake({});
+  }
+  if (lost_.load()) {
+    // The display thread stays parked where the connection broke; SDL is not touched again.
+    thread_.detach();
+    return;
   }
   {
     // Under the lock, so that SDL is not being shut down while the wake-up event goes in.
@@ -188,6 +202,7 @@ void Window::run(std::string& failure) {
       ready = false;
     }
     waitable_ = name == "x11" || name == "wayland";
+    if (ready && name == "x11") catchLostX11Connection(&Window::displayLost, this);
   }
   {
     std::lock_guard guard(lock_);

@@ -40,9 +40,14 @@ class Window {
   void pictureSettles();
   // Closes the window and SDL; may be called twice.
   void close();
+  // The connection to the display broke: a terminate request went to the keys, and close() leaves
+  // SDL alone.
+  bool lost() const { return lost_.load(); }
 
  private:
   struct Display;  // what lives on the display thread only
+
+  static void displayLost(void* window);
 
   void run(std::string& failure);
   void presentLoop(Display& display);
@@ -59,6 +64,7 @@ class Window {
   bool started_ = false;           // under lock_: the init result is known
   bool sdlClosing_ = false;        // under lock_: SDL takes no more events
   std::atomic<bool> stop_{false};
+  std::atomic<bool> lost_{false};  // the connection to the display broke
   bool waitable_ = false;          // the video driver can sleep in SDL_WaitEventTimeout
   bool pictureTold_ = false;       // under lock_: a new picture, for a driver that cannot wait
 };

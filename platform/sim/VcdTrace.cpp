@@ -119,14 +119,19 @@ void VcdTrace::record(std::chrono::nanoseconds at, uint8_t data, uint8_t status)
 void VcdTrace::writeOut(const std::string& text) {
   // After a failed write the rest would not join up with what is in the file: drop it.
   if (!file_ || text.empty() || !error_.empty()) return;
-  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() && error_.empty())
-    error_ = path_ + ": " + std::strerror(errno);
+  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) failed(errno);
+}
+
+void VcdTrace::failed(int error) {
+  if (!error_.empty()) return;
+  error_ = path_ + ": " + std::strerror(error);
+  if (tell_) tell_(error_);
 }
 
 void VcdTrace::flush() {
   writeOut(buffer_);
   buffer_.clear();
-  if (file_ && std::fflush(file_) != 0 && error_.empty()) error_ = path_ + ": " + std::strerror(errno);
+  if (file_ && std::fflush(file_) != 0) failed(errno);
 }
 
 bool VcdTrace::close() {
@@ -134,7 +139,7 @@ bool VcdTrace::close() {
   // A last timestamp gives the final levels a length in a viewer.
   if (started_) buffer_ += '#' + std::to_string(std::max(last_ + 1, end_)) + '\n';
   flush();
-  if (std::fclose(file_) != 0 && error_.empty()) error_ = path_ + ": " + std::strerror(errno);
+  if (std::fclose(file_) != 0) failed(errno);
   file_ = nullptr;
   return error_.empty();
 }

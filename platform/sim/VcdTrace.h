@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,14 +38,18 @@ class VcdTrace {
   bool close();
   const std::string& error() const { return error_; }
   const std::string& path() const { return path_; }
+  // `tell` hears of the first failure ("PATH: reason") when it happens, not only at the close.
+  void onFailure(std::function<void(const std::string&)> tell) { tell_ = std::move(tell); }
 
  private:
   void writeOut(const std::string& text);
+  void failed(int error);
 
   std::string path_;
   std::FILE* file_ = nullptr;
   std::string buffer_;          // written, not yet handed over
   std::string error_;           // the first failure
+  std::function<void(const std::string&)> tell_;  // hears of it at once
   bool started_ = false;        // the initial values are dumped
   int64_t last_ = 0;            // the last timestamp written, in nanoseconds
   int64_t end_ = 0;             // where the dump ends, if later than last_
