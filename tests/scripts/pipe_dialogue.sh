@@ -89,6 +89,10 @@ start_on_fifo() {
   pid=$!
   exec 3>"$work/input"
   printf "$1" >&3
+  # The first prompt means the handlers are in place; a slow start (sanitizers, a loaded
+  # machine) must not meet a signal before them.
+  local tries=0
+  until grep -q '? ' "$work/out" 2>/dev/null || [ $tries -ge 200 ]; do sleep 0.05; tries=$((tries + 1)); done
   sleep 0.5
 }
 finish() {  # name expected-status
