@@ -1,0 +1,64 @@
+// veltor-data stats at its edges: irregular lines are named up to ten, then counted; a mean that
+// rounds to zero from below is no "-0.000".
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "chart/Chart.h"
+#include "support/DataToolRun.h"
+#include "support/TempDir.h"
+
+namespace veltor {
+namespace {
+
+using testing::runDataTool;
+using testing::TempDir;
+
+size_t count(const std::string& text, const std::string& piece) {
+  size_t n = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+TEST(DataStatsRules, TenIrregularLinesAreNamedAndTheRestCounted) {
+  struct Case {
+    int irregular;
+    size_t named;
+    const char* more;  // the closing line, or nothing
+  };
+  for (const Case c : {Case{10, 10, nullptr}, Case{11, 10, "  and 1 more\n"}, Case{13, 10, "  and 3 more\n"}}) {
+    // Sets one second apart, and every other step two seconds: each of those is irregular.
+    std::string bytes;
+    int seconds = 0;
+    bytes += formatElapsed(seconds) + "   +1.00\r\n";
+    for (int i = 0; i < c.irregular; ++i) {
+      seconds += 1;
+      bytes += formatElapsed(seconds) + "   +1.00\r\n";
+      seconds += 2;
+      bytes += formatElapsed(seconds) + "   +1.00\r\n";
+    }
+    TempDir dir;
+    auto result = runDataTool({"stats", dir.write("run.dat", bytes)});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(count(result.out, ", not by the interval of 1 s\n"), c.named) << c.irregular;
+    if (c.more) {
+      EXPECT_TRUE(result.out.ends_with(c.more)) << result.out;
+    } else {
+      EXPECT_EQ(result.out.find(" more\n"), std::string::npos) << result.out;
+    }
+  }
+}
+
+TEST(DataStatsRules, AMeanJustBelowZeroShowsAsZero) {
+  // One value of -0.01 among twenty of 0: the mean is -0.000476.
+  std::string bytes = "00:00:00   -0.01\r\n";
+  for (int i = 1; i <= 20; ++i) bytes += formatElapsed(i) + "   +0.00\r\n";
+  TempDir dir;
+  auto result = runDataTool({"stats", dir.write("run.dat", bytes)});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("\n1                21      -0.01       0.00        0.000        0.002\n"), std::string::npos)
+      << result.out;
+}
+
+}  // namespace
+}  // namespace veltor
