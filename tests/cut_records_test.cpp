@@ -17,22 +17,8 @@ using testing::SimulatedRun;
 
 TEST(CutRecords, EveryCutOfASetReadsBackWithItsWholeValues) {
   const std::vector<std::string> written = {"100.00", "-200.00", "300.00", "-400.00"};
-  uint64_t from = 0, to = 0;  // the event points of the second and third set pulses
-  {
-    SimulatedRun r(4);
-    r.logTo("data.txt");
-    r.onPulse = [&](size_t n) {
-      if (n == 2) from = r.keys().eventPoints();
-      if (n == 3) to = r.keys().eventPoints(), r.keys().press(FunctionKey::F1);
-    };
-    ASSERT_EQ(r.start(), 0);
-  }
   size_t cutWithAllValues = 0;
-  for (uint64_t at = from; at <= to; ++at) {
-    SimulatedRun r(4);
-    r.logTo("data.txt");
-    r.keys().pressAt(at, FunctionKey::F1);
-    ASSERT_EQ(r.start(), 0);
+  testing::cutAtEveryEventPoint(4, 2, 3, [&](SimulatedRun& r, uint64_t at) {
     std::string contents = r.host.files["data.txt"].contents;
     std::FILE* file = fmemopen(contents.data(), contents.size(), "r");
     ASSERT_NE(file, nullptr);
@@ -59,7 +45,7 @@ TEST(CutRecords, EveryCutOfASetReadsBackWithItsWholeValues) {
       EXPECT_EQ(lastCut, !second.ends_with("\r\n"));
       cutWithAllValues += lastCut && wholeValues == 4;
     }
-  }
+  });
   EXPECT_GT(cutWithAllValues, 0u);  // cut after the last value, before the line end
 }
 

@@ -1,7 +1,7 @@
-// The order of steps that only an end or a restart at the wrong moment shows: a value reaches
-// the file only after its readout is on the screen, the file is closed before the lines drop,
-// the screen is cleared only once the file exists again, and a second F2 comes before any port
-// access.
+// The order of steps that only an end or a restart at the wrong moment shows: a channel's point
+// is drawn before its readout, and the readout is shown before its value reaches the file; the
+// file is closed before the lines drop, the screen is cleared only once the file exists again,
+// and a second F2 comes before any port access.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,37 +29,37 @@ size_t zeroWrites(const std::vector<PortAccessRecord>& log) {
 }
 
 TEST(OrderOfSteps, NoValueInTheFileWhoseReadoutIsNotShown) {
-  // Where the first set lies in the run's event points.
-  uint64_t firstPulse = 0, secondPulse = 0;
-  {
-    SimulatedRun r(4);
-    r.logTo("data.txt");
-    r.onPulse = [&](size_t n) {
-      (n == 1 ? firstPulse : secondPulse) = r.keys().eventPoints();
-      if (n == 2) r.keys().press(FunctionKey::F1);
-    };
-    ASSERT_EQ(r.start(), 0);
-    ASSERT_GT(secondPulse, firstPulse);
-  }
-  // F1 at every event point from the first set's pulse to the second's.
   size_t cutsWithValues = 0;
-  for (uint64_t at = firstPulse; at <= secondPulse; ++at) {
-    SimulatedRun r(4);
-    r.logTo("data.txt");
-    r.keys().pressAt(at, FunctionKey::F1);
-    ASSERT_EQ(r.start(), 0) << at;
+  testing::cutAtEveryEventPoint(4, 1, 2, [&](SimulatedRun& r, uint64_t at) {
     std::string record = r.host.files["data.txt"].contents;
     if (record.ends_with("\r\n")) record.resize(record.size() - 2);
     ASSERT_EQ(record.find("\r\n"), std::string::npos) << at;
-    if (record.size() <= 8) continue;
+    if (record.size() <= 8) return;
     ++cutsWithValues;
     for (int channel = 1; channel <= 4 && 8u + 8u * channel <= record.size(); ++channel) {
       const std::string value = record.substr(8 + 8 * (channel - 1) + 1, 7);
       EXPECT_EQ(textAt(r.picture(), readoutRows[channel], 1, 15), " " + std::to_string(channel) + "  " + value + "mV  ")
           << "F1 at event point " << at << ", channel " << channel;
     }
-  }
+  });
   EXPECT_GT(cutsWithValues, 4u);
+}
+
+TEST(OrderOfSteps, NoReadoutOnTheScreenWhosePointIsNotDrawn) {
+  // The first set, in column 1 (pixel column 171): 100, -200, 300 and -400 mV are the plot
+  // values 32, -64, 96 and -128, on pixel rows 208, 303, 144 and 367.
+  const int rows[5] = {0, 208, 303, 144, 367};
+  const int colours[5] = {0, 14, 4, 2, 3};
+  const char* readouts[5] = {"", " 1  +100.00mV  ", " 2  -200.00mV  ", " 3  +300.00mV  ", " 4  -400.00mV  "};
+  size_t readoutsSeen = 0;
+  testing::cutAtEveryEventPoint(4, 1, 2, [&](SimulatedRun& r, uint64_t at) {
+    for (int channel = 1; channel <= 4; ++channel) {
+      if (textAt(r.picture(), readoutRows[channel], 1, 15) != readouts[channel]) continue;
+      ++readoutsSeen;
+      EXPECT_EQ(r.picture().at(171, rows[channel]), colours[channel]) << "F1 at event point " << at << ", channel " << channel;
+    }
+  });
+  EXPECT_GT(readoutsSeen, 4u);
 }
 
 TEST(OrderOfSteps, TheFileIsClosedBeforeTheLinesDropAndTheyDropOnce) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,5 +86,30 @@ class SimulatedRun : public PortAccess {
   std::function<void()> onReading;     // after each clock reading
   std::function<void()> onAccess;      // after each port access
 };
+
+// Runs the logger, logging `channels` channels to "data.txt", once for every event point from the
+// pulse of set `first` to that of set `last`, ended there by F1, and hands each ended run to
+// `look` with the event point it was cut at.
+inline void cutAtEveryEventPoint(int16_t channels, size_t first, size_t last,
+                                 const std::function<void(SimulatedRun&, uint64_t)>& look) {
+  uint64_t from = 0, to = 0;
+  {
+    SimulatedRun probe(channels);
+    probe.logTo("data.txt");
+    probe.onPulse = [&](size_t n) {
+      if (n == first) from = probe.keys().eventPoints();
+      if (n == last) to = probe.keys().eventPoints(), probe.keys().press(FunctionKey::F1);
+    };
+    ASSERT_EQ(probe.start(), 0);
+    ASSERT_GT(to, from);
+  }
+  for (uint64_t at = from; at <= to; ++at) {
+    SimulatedRun r(channels);
+    r.logTo("data.txt");
+    r.keys().pressAt(at, FunctionKey::F1);
+    ASSERT_EQ(r.start(), 0) << "F1 at event point " << at;
+    look(r, at);
+  }
+}
 
 }  // namespace veltor::testing
