@@ -6,6 +6,7 @@
 
 #include "chart/Chart.h"
 #include "support/DataToolRun.h"
+#include "support/Occurrences.h"
 #include "support/TempDir.h"
 
 namespace veltor {
@@ -13,12 +14,6 @@ namespace {
 
 using testing::runDataTool;
 using testing::TempDir;
-
-size_t count(const std::string& text, const std::string& piece) {
-  size_t n = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-  return n;
-}
 
 TEST(DataStatsRules, TenIrregularLinesAreNamedAndTheRestCounted) {
   struct Case {
@@ -40,7 +35,7 @@ TEST(DataStatsRules, TenIrregularLinesAreNamedAndTheRestCounted) {
     TempDir dir;
     auto result = runDataTool({"stats", dir.write("run.dat", bytes)});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(count(result.out, ", not by the interval of 1 s\n"), c.named) << c.irregular;
+    EXPECT_EQ(testing::occurrences(result.out, ", not by the interval of 1 s\n"), c.named) << c.irregular;
     if (c.more) {
       EXPECT_TRUE(result.out.ends_with(c.more)) << result.out;
     } else {

@@ -6,17 +6,12 @@
 #include <string>
 
 #include "app/Program.h"
+#include "support/Occurrences.h"
 #include "support/RecordingPort.h"
 #include "support/ScriptedHost.h"
 
 namespace veltor {
 namespace {
-
-size_t count(const std::string& text, const std::string& piece) {
-  size_t n = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-  return n;
-}
 
 TEST(TerminalReport, ADiskReportIsOnTheTerminalOnceWhereverItWasMade) {
   struct Case {
@@ -31,8 +26,8 @@ TEST(TerminalReport, ADiskReportIsOnTheTerminalOnceWhereverItWasMade) {
     if (c.refuseCreate) host.refuseCreate["run.dat"] = true;
     host.files["run.dat"].failAfterBytes = 20;
     EXPECT_EQ(runProgram(host), 1) << c.what;
-    EXPECT_EQ(count(host.terminal, "ERROR ASSOSIATED WITH:\n"), 1u) << c.what << ":\n" << host.terminal;
-    EXPECT_EQ(count(host.terminal, " PROGRAM ABORTED. FIND PROBLEM AND RESTART\n"), 1u) << c.what;
+    EXPECT_EQ(testing::occurrences(host.terminal, "ERROR ASSOSIATED WITH:\n"), 1u) << c.what << ":\n" << host.terminal;
+    EXPECT_EQ(testing::occurrences(host.terminal, " PROGRAM ABORTED. FIND PROBLEM AND RESTART\n"), 1u) << c.what;
     EXPECT_EQ(host.terminal.find("PRESS Y TO START") != std::string::npos, !c.refuseCreate) << c.what;
   }
 }
