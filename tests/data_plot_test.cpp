@@ -38,6 +38,7 @@ TEST(PlotAxes, TicksFallOnRoundValues) {
       {0.0041, 0.017, true, 0.004, 0.018, 0.002, 3},
       {1.3, 7.7, false, 1.3, 7.7, 1, 0},
       {5, 5, true, 4, 6, 0.5, 1},  // an empty range is widened
+      {10, 2, false, 5, 7, 0.5, 1},  // and a reversed one
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.low) + " to " + std::to_string(c.high));
@@ -170,6 +171,26 @@ TEST(PlotSvg, EachChannelATraceInItsColourThroughItsValues) {
         if (p.points[i].y == p.points[i + 1].y) gridY.push_back(p.points[i].y);
   ASSERT_EQ(gridY.size(), 10u);
   for (size_t i = 0; i < gridY.size(); ++i) EXPECT_NEAR(millivolts(gridY[i]), -20 + 10.0 * static_cast<double>(i), 0.6 * 90 / (bottom - top));
+}
+
+TEST(PlotSvg, StampsBeyondTheFirstAndLastRecordWidenTheTimeAxis) {
+  TempDir dir;
+  // The span of the first and last record is 0 to 5 s; the middle record lies at 100 s.
+  const std::string file = dir.write("odd.dat", "00:00:00   +1.00\r\n00:01:40   +2.00\r\n00:00:05   +3.00\r\n");
+  const std::string svg = (dir.path / "odd.svg").string();
+  ASSERT_EQ(runDataTool({"plot", file, "-o", svg, "--size", "400x300"}).status, 0);
+  const std::vector<SvgPath> all = paths(TempDir::read(svg));
+  const auto [left, top, right, bottom] = frameOf(all);
+  const SvgPath* trace = traceOf(all, 1);
+  ASSERT_NE(trace, nullptr);
+  std::vector<double> xs;
+  for (const Point& p : trace->points)
+    if (xs.empty() || p.x != xs.back()) xs.push_back(p.x);
+  // The axis runs 0 to 100 s: the records at 0, 5 and 100 s, drawn from left to right.
+  ASSERT_EQ(xs.size(), 3u);
+  EXPECT_NEAR(xs[0], left + 0.5, 1e-9);
+  EXPECT_NEAR(xs[1], left + 0.05 * (right - left), 1.0);
+  EXPECT_NEAR(xs[2], right - 0.5, 1e-9);
 }
 
 TEST(PlotSvg, ASpikeAmongAHundredThousandRecordsStays) {

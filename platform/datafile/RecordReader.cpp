@@ -35,8 +35,7 @@ Piece twoDigits(const char*& p, const char* end, int64_t& value) {
 }
 
 // The time stamp: hours (digits, or zeros, "-" and digits), ":", minutes, ":", seconds.
-Piece parseStamp(const char*& p, const char* end, int64_t& seconds, std::string& why) {
-  why = "the time stamp is not HH:MM:SS";
+Piece parseStamp(const char*& p, const char* end, int64_t& seconds) {
   int64_t hours = 0;
   int digits = 0;
   bool zeros = true;
@@ -112,6 +111,34 @@ Piece parseValue(std::string_view token, double& millivolts, std::string_view& t
   return Piece::whole;
 }
 
+// The common value at once, in one pass: "%", a sign, digits, a point and decimals, 15 digits at
+// most, then a blank or the end. Anything else is left to parseValue (answer: wrong).
+Piece quickValue(const char*& p, const char* end, double& millivolts, std::string_view& text) {
+  const char* q = p;
+  if (q != end && *q == '%') ++q;
+  const char* first = q;
+  bool negative = false;
+  if (q != end && (*q == '+' || *q == '-')) negative = *q++ == '-';
+  const char* number = q;
+  uint64_t mantissa = 0;
+  while (q != end && isDigit(*q)) mantissa = mantissa * 10 + static_cast<uint64_t>(*q++ - '0');
+  const auto whole = q - number;
+  long decimals = 0;
+  if (q != end && *q == '.') {
+    const char* fraction = ++q;
+    while (q != end && isDigit(*q)) mantissa = mantissa * 10 + static_cast<uint64_t>(*q++ - '0');
+    decimals = q - fraction;
+    if (decimals == 0) return Piece::wrong;
+  }
+  if (whole == 0 || whole + decimals > exactDigits || (q != end && !isBlank(*q))) return Piece::wrong;
+  millivolts = static_cast<double>(mantissa) / powersOfTen[decimals];
+  if (negative) millivolts = -millivolts;
+  if (*first == '+') ++first;
+  text = std::string_view(first, static_cast<size_t>(q - first));
+  p = q;
+  return Piece::whole;
+}
+
 }  // namespace
 
 LineKind parseRecordLine(std::string_view line, bool cut, DataRecord& record, std::string& why) {
@@ -124,13 +151,15 @@ LineKind parseRecordLine(std::string_view line, bool cut, DataRecord& record, st
   const char* p = line.data();
   const char* end = p + line.size();
 
-  switch (parseStamp(p, end, record.elapsedSeconds, why)) {
+  switch (parseStamp(p, end, record.elapsedSeconds)) {
     case Piece::whole: break;
     case Piece::short_:
       if (cut) return LineKind::record;
-      if (line.empty()) why = "the line is empty";
+      why = line.empty() ? "the line is empty" : "the time stamp is not HH:MM:SS";
       return LineKind::notRecord;
-    case Piece::wrong: return LineKind::notRecord;
+    case Piece::wrong:
+      why = "the time stamp is not HH:MM:SS";
+      return LineKind::notRecord;
   }
   record.stamped = true;
   record.stampText = std::string_view(line.data(), static_cast<size_t>(p - line.data()));
@@ -138,13 +167,17 @@ LineKind parseRecordLine(std::string_view line, bool cut, DataRecord& record, st
   for (;;) {
     while (p != end && isBlank(*p)) ++p;
     if (p == end) break;
-    const char* tokenEnd = p;
-    while (tokenEnd != end && !isBlank(*tokenEnd)) ++tokenEnd;
-    const std::string_view token(p, static_cast<size_t>(tokenEnd - p));
     const int index = record.valueCount;
     double millivolts = 0;
     std::string_view text;
-    const Piece piece = parseValue(token, millivolts, text);
+    const char* tokenEnd = p;
+    Piece piece = quickValue(tokenEnd, end, millivolts, text);
+    if (piece != Piece::whole) {
+      tokenEnd = p;
+      while (tokenEnd != end && !isBlank(*tokenEnd)) ++tokenEnd;
+      piece = parseValue(std::string_view(p, static_cast<size_t>(tokenEnd - p)), millivolts, text);
+    }
+    const std::string_view token(p, static_cast<size_t>(tokenEnd - p));
     const bool atEnd = tokenEnd == end;
     if (piece != Piece::whole) {
       if (piece == Piece::short_ && cut && atEnd) break;
@@ -173,8 +206,7 @@ LineKind parseRecordLine(std::string_view line, bool cut, DataRecord& record, st
 bool parseTimeStamp(std::string_view text, int64_t& seconds) {
   const char* p = text.data();
   const char* end = p + text.size();
-  std::string why;
-  return parseStamp(p, end, seconds, why) == Piece::whole && p == end;
+  return parseStamp(p, end, seconds) == Piece::whole && p == end;
 }
 
 int64_t nearestCounts(double millivolts) {

@@ -6,7 +6,12 @@
 namespace veltor::data {
 
 Axis niceAxis(double low, double high, int mostTicks, bool widen) {
-  if (!(high > low)) low -= 1, high += 1;
+  if (!std::isfinite(low) || !std::isfinite(high)) low = high = 0;
+  if (!(high > low)) {
+    const double middle = low / 2 + high / 2;
+    low = middle - 1;
+    high = middle + 1;
+  }
   Axis axis;
   const double span = high - low;
   // The smallest round step that gives no more ticks than asked for.

@@ -14,8 +14,8 @@ struct Axis {
 };
 
 // An axis over `low` to `high` with at most `mostTicks` ticks. `widen` moves the ends out to
-// the ticks around the data; otherwise the ends stay and the ticks fall inside. An empty range
-// is widened by one unit either way.
+// the ticks around the data; otherwise the ends stay and the ticks fall inside. An empty or
+// reversed range becomes one unit either side of its middle.
 Axis niceAxis(double low, double high, int mostTicks, bool widen);
 
 // A tick's label: the value with the axis' decimals, never "-0".

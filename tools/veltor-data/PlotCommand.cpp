@@ -250,6 +250,32 @@ struct Drawing {
   }
 };
 
+// The time stamp of the file's last record, read from its end; nothing when the end holds none.
+std::optional<int64_t> lastStamp(const std::string& path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) return std::nullopt;
+  const long size = std::ftell(file.get());
+  const long from = std::max(0L, size - static_cast<long>(2 * RecordReader::longestLine));
+  if (size <= 0 || std::fseek(file.get(), from, SEEK_SET) != 0) return std::nullopt;
+  std::string tail(static_cast<size_t>(size - from), '\0');
+  tail.resize(std::fread(tail.data(), 1, tail.size(), file.get()));
+  // The piece's lines; the first may be the end of a longer one when the piece is not the file.
+  std::vector<std::string_view> lines;
+  for (size_t at = 0; at < tail.size();) {
+    const size_t feed = std::min(tail.find('\n', at), tail.size());
+    lines.push_back(std::string_view(tail).substr(at, feed - at));
+    at = feed + 1;
+  }
+  const bool cut = !tail.empty() && tail.back() != '\n';
+  for (size_t i = lines.size(); i-- > (from > 0 ? 1 : 0);) {
+    DataRecord record;
+    std::string why;
+    if (parseRecordLine(lines[i], cut && i + 1 == lines.size(), record, why) == LineKind::record && record.stamped)
+      return record.elapsedSeconds;
+  }
+  return std::nullopt;
+}
+
 void check(cairo_status_t status, const std::string& output) {
   if (status != CAIRO_STATUS_SUCCESS) throw FileError(output + ": cannot be written (" + cairo_status_to_string(status) + ")");
 }
@@ -271,13 +297,21 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
   RecordReader reader(options.file);
   requireOpened(reader, options.file);
 
-  // First the time span, then, with the columns known, the values.
-  std::optional<int64_t> first, last;
-  readRecords(reader, options, err, true, [&](const DataRecord& r) {
-    first = std::min(first.value_or(r.elapsedSeconds), r.elapsedSeconds);
-    last = std::max(last.value_or(r.elapsedSeconds), r.elapsedSeconds);
-  });
-  const int channelCount = reader.channelCount();
+  // The time span from the first and the last record; only a file whose stamps stray outside
+  // it is read a second time, with the span it has.
+  RecordReader head(options.file);
+  std::optional<int64_t> first;
+  for (bool looking = true; looking;) {
+    switch (head.next()) {
+      case RecordReader::Result::record:
+        if (head.record().stamped) first = head.record().elapsedSeconds;
+        looking = false;
+        break;
+      case RecordReader::Result::notRecord: throw FileError(notRecordMessage(head, options.file));
+      case RecordReader::Result::end: looking = false; break;
+    }
+  }
+  const int channelCount = head.channelCount();
   std::vector<int> channels = options.channels;
   if (channels.empty())
     for (int c = 1; c <= channelCount; ++c) channels.push_back(c);
@@ -285,34 +319,44 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
     if (c > channelCount)
       throw UsageError(options.file + " holds " + std::to_string(channelCount) + " channels; there is no channel " +
                        std::to_string(c));
-  if (!first) throw FileError(options.file + ": no records to draw" + (options.from || options.to ? " in that time" : ""));
+  const std::optional<int64_t> last = lastStamp(options.file);
 
   Drawing d{options, {}, {}, {}, channels, {}, marginLeft, options.width - marginRight, marginTop,
             options.height - marginBottom};
-  const double low = static_cast<double>(options.from.value_or(*first));
-  const double high = static_cast<double>(options.to.value_or(*last));
-  d.unit = timeUnitFor(high - low);
-  d.time = niceAxis(low / d.unit.seconds, high / d.unit.seconds, mostTicks, !options.from && !options.to);
   const auto columnCount = static_cast<size_t>(d.right - d.left);
-  d.columns.assign(channels.size(), std::vector<Column>(columnCount));
-
-  if (!reader.rewind()) throw FileError(options.file + ": cannot be read a second time (not a plain file?)");
-  const double perColumn = static_cast<double>(columnCount) / (d.time.high - d.time.low);
-  readRecords(reader, options, err, false, [&](const DataRecord& r) {
-    const double at = (static_cast<double>(r.elapsedSeconds) / d.unit.seconds - d.time.low) * perColumn;
-    const auto column = static_cast<size_t>(std::clamp(at, 0.0, static_cast<double>(columnCount - 1)));
-    for (size_t i = 0; i < channels.size(); ++i)
-      if (channels[i] <= r.valueCount)
-        d.columns[i][column].add(r.millivolts[static_cast<size_t>(channels[i] - 1)]);
-  });
-  std::optional<double> lowest, highest;
+  std::optional<int64_t> lowest = first && last ? std::min(*first, *last) : first;
+  std::optional<int64_t> highest = first && last ? std::max(*first, *last) : first;
+  for (int pass = 0;; ++pass) {
+    const double low = static_cast<double>(options.from.value_or(lowest.value_or(0)));
+    const double high = static_cast<double>(options.to.value_or(highest.value_or(0)));
+    d.unit = timeUnitFor(high - low);
+    d.time = niceAxis(low / d.unit.seconds, high / d.unit.seconds, mostTicks, !options.from && !options.to);
+    d.columns.assign(channels.size(), std::vector<Column>(columnCount));
+    const double perColumn = static_cast<double>(columnCount) / (d.time.high - d.time.low);
+    std::optional<int64_t> seenLowest, seenHighest;
+    if (pass > 0 && !reader.rewind()) throw FileError(options.file + ": cannot be read a second time (not a plain file?)");
+    readRecords(reader, options, err, pass == 0, [&](const DataRecord& r) {
+      seenLowest = std::min(seenLowest.value_or(r.elapsedSeconds), r.elapsedSeconds);
+      seenHighest = std::max(seenHighest.value_or(r.elapsedSeconds), r.elapsedSeconds);
+      const double at = (static_cast<double>(r.elapsedSeconds) / d.unit.seconds - d.time.low) * perColumn;
+      const auto column = static_cast<size_t>(std::clamp(at, 0.0, static_cast<double>(columnCount - 1)));
+      for (size_t i = 0; i < channels.size(); ++i)
+        if (channels[i] <= r.valueCount) d.columns[i][column].add(r.millivolts[static_cast<size_t>(channels[i] - 1)]);
+    });
+    if (!seenLowest)
+      throw FileError(options.file + ": no records to draw" + (options.from || options.to ? " in that time" : ""));
+    if (*seenLowest >= lowest.value_or(*seenLowest) && *seenHighest <= highest.value_or(*seenHighest)) break;
+    lowest = seenLowest;
+    highest = seenHighest;
+  }
+  std::optional<double> smallest, largest;
   for (const auto& channel : d.columns)
     for (const Column& col : channel)
       if (col.used) {
-        lowest = std::min(lowest.value_or(col.minimum), col.minimum);
-        highest = std::max(highest.value_or(col.maximum), col.maximum);
+        smallest = std::min(smallest.value_or(col.minimum), col.minimum);
+        largest = std::max(largest.value_or(col.maximum), col.maximum);
       }
-  d.millivolts = niceAxis(lowest.value_or(0), highest.value_or(0), mostTicks, true);
+  d.millivolts = niceAxis(smallest.value_or(0), largest.value_or(0), mostTicks, true);
 
   cairo_surface_t* surface = nullptr;
   switch (options.format) {

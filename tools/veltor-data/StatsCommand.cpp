@@ -78,13 +78,13 @@ int statsCommand(const std::vector<std::string>& arguments, std::FILE* out, std:
     const RecordReader::Result result = reader.next();
     if (result == RecordReader::Result::end) break;
     const DataRecord& r = reader.record();
-    const std::string line = "line " + std::to_string(r.line) + ": ";
+    auto line = [&r] { return "line " + std::to_string(r.line) + ": "; };
     if (result == RecordReader::Result::notRecord) {
       if (notRecords++ == 0) firstNotRecord = notRecordMessage(reader, path);
-      irregular.add(line + "not a record (" + reader.why() + ")");
+      irregular.add(line() + "not a record (" + reader.why() + ")");
       continue;
     }
-    if (r.cut) irregular.add(line + "the last record has no line end: cut " + cutDescription(r, reader.channelCount()));
+    if (r.cut) irregular.add(line() + "the last record has no line end: cut " + cutDescription(r, reader.channelCount()));
     if (!r.stamped) continue;
     if (records == 0) {
       first = r.elapsedSeconds;
@@ -93,7 +93,7 @@ int statsCommand(const std::vector<std::string>& arguments, std::FILE* out, std:
       if (!interval) {
         interval = r.elapsedSeconds - last;
       } else if (r.elapsedSeconds - last != *interval) {
-        irregular.add(line + std::string(r.stampText) + " follows " + lastStamp + ", not by the interval of " +
+        irregular.add(line() + std::string(r.stampText) + " follows " + lastStamp + ", not by the interval of " +
                       std::to_string(*interval) + " s");
       }
     }
