@@ -7,18 +7,7 @@
 # the terminal mode given back.
 # Usage: data_file_faults.sh BUILD_DIR SOURCE_DIR
 set -u
-build=$(realpath "$1")
-sim=$build/veltor-sim
-[ -x "$sim" ] || { echo "skip: $sim is not built"; exit 77; }
-command -v python3 >/dev/null || { echo "skip: python3 is missing"; exit 77; }
-work=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-export SDL_VIDEODRIVER=dummy
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-fail=0
-bad() { echo "FAIL: $*"; fail=1; }
-. "$(dirname "$0")/faults.bash"
+. "$(dirname "$0")/faults.bash" "$1"
 
 reported() { grep -q "ERROR ASSOSIATED WITH:" "$1" && grep -q " PROGRAM ABORTED. FIND PROBLEM AND RESTART" "$1"; }
 

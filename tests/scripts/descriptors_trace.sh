@@ -6,18 +6,7 @@
 # whole, status 2 at the end, the terminal mode given back.
 # Usage: descriptors_trace.sh BUILD_DIR SOURCE_DIR
 set -u
-build=$(realpath "$1")
-sim=$build/veltor-sim
-[ -x "$sim" ] || { echo "skip: $sim is not built"; exit 77; }
-command -v python3 >/dev/null || { echo "skip: python3 is missing"; exit 77; }
-work=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-export SDL_VIDEODRIVER=dummy
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-fail=0
-bad() { echo "FAIL: $*"; fail=1; }
-. "$(dirname "$0")/faults.bash"
+. "$(dirname "$0")/faults.bash" "$1"
 
 timeout 20 "$sim" <&- >"$work/stdin.out" 2>"$work/stdin.err"
 status=$?

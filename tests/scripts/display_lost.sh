@@ -6,21 +6,11 @@
 # back, "veltor: the display connection was lost" and status 2.
 # Usage: display_lost.sh BUILD_DIR SOURCE_DIR
 set -u
-build=$(realpath "$1")
-sim=$build/veltor-sim
-[ -x "$sim" ] || { echo "skip: $sim is not built"; exit 77; }
-for tool in python3 Xvfb xdotool; do
+. "$(dirname "$0")/faults.bash" "$1"
+for tool in Xvfb xdotool; do
   command -v $tool >/dev/null || { echo "skip: $tool is missing"; exit 77; }
 done
-work=$(mktemp -d)
-pid=
-xvfb_pid=
-trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
 unset SDL_VIDEODRIVER
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-fail=0
-bad() { echo "FAIL: $*"; fail=1; }
-. "$(dirname "$0")/faults.bash"
 . "$(dirname "$0")/../../tools/xvfb.bash"
 
 for how in server windowkill; do

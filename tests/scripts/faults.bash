@@ -1,7 +1,20 @@
-# Sourced by the fault scripts: a logger on a pseudo-terminal (tests/scripts/pty_run.py), the
-# checks of its data file, its terminal and its port lines. Needs `work` (a scratch directory),
-# `fail` (0) and `bad` (records a failure) set by the caller.
+# Sourced by the fault scripts as `. faults.bash BUILD_DIR`: the programs, a scratch directory
+# `work` (removed at the exit, with `pid` and `xvfb_pid` killed when set), `bad` to record a
+# failure in `fail`; a logger on a pseudo-terminal (tests/scripts/pty_run.py), the checks of its
+# data file, its terminal and its port lines.
+build=$(realpath "$1")
+sim=$build/veltor-sim
+[ -x "$sim" ] || { echo "skip: $sim is not built"; exit 77; }
+command -v python3 >/dev/null || { echo "skip: python3 is missing"; exit 77; }
 scripts_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+work=$(mktemp -d)
+pid=
+xvfb_pid=
+trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
+export SDL_VIDEODRIVER=dummy
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+fail=0
+bad() { echo "FAIL: $*"; fail=1; }
 
 # start_pty NAME COMMAND...: the command on a new terminal, its files in $work/NAME; waits until
 # it runs and sets `pid` to its process id.
