@@ -30,9 +30,8 @@ keys emptied '\033OP'
 end_pty emptied
 [ "$status" = 0 ] || bad "emptied: exit status $status, expected 0"
 check_records emptied "$work/emptied.dat" 2 cut
-size=$(stat -c %s "$work/emptied.dat")
-old=$(stat -c %s "$work/emptied.old")
-[ "$size" -gt 0 ] || bad "emptied: no record after the file was emptied"
+[ -s "$work/emptied.old" ] || bad "emptied: no records before the file was emptied"
+[ -s "$work/emptied.dat" ] || bad "emptied: no record after the file was emptied"
 [ "$(trace_lines "$work/emptied.vcd")" = 000000 ] || bad "emptied: the port lines end at $(trace_lines "$work/emptied.vcd")"
 
 # A second logger on the file of a running one: refused, naming the first; the first logger's

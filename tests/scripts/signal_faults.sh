@@ -76,11 +76,19 @@ check_records "output into head -n 4" "$work/pipe.dat" 4 cut
 # Stopped from outside, the terminal put back in a shell's cooked mode, continued: the logger's
 # own mode is back, in the dialogue (an answer echoed once) and in the chart (F1 without Enter).
 stop_cooked_continue() {  # name
+  local tty running now
+  tty=$(cat "$work/$1/tty")
+  running=$(stty -g <"$tty")
   kill -STOP "$pid"
-  sleep 0.3
-  stty sane <"$(cat "$work/$1/tty")"
+  for _ in $(seq 100); do [ "$(awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null)" = T ] && break; sleep 0.05; done
+  stty sane <"$tty"
   kill -CONT "$pid"
-  sleep 0.5
+  for _ in $(seq 200); do
+    now=$(stty -g <"$tty")
+    [ "$now" = "$running" ] && return
+    sleep 0.05
+  done
+  bad "$1: the terminal mode was not set again after the continue"
 }
 start_pty stopped "$sim" --trace "$work/stopped.vcd"
 wait_text stopped "LPT2" || bad "stopped: no first question"
