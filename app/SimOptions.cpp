@@ -260,7 +260,7 @@ std::string simHelp() {
          "  --zero COUNTS       what a reference conversion yields, -65536 to 65535 (default 0);\n"
          "                      an input conversion yields 64 counts per millivolt plus this\n"
          "  --mains 50|60       the board's mains jumper (default 50)\n"
-         "  --conversion-ms MS  how long a conversion takes, 0 allowed (default 1); from 2000 on the\n"
+         "  --conversion-ms MS  how long a conversion takes, 0 allowed (default 1); above 2000 the\n"
          "                      logger gives up on it as on a board that does not respond\n"
          "  --absent            no board on the cable: every status line rests high\n"
          "  --stuck             the board never signals a finished conversion; the logger gives up\n"
