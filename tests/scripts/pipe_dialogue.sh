@@ -81,19 +81,31 @@ status=${PIPESTATUS[1]}
 [ $status -eq 0 ] || { echo "FAIL: F1 in the same write as the last answer: exit status $status, expected 0"; fail=1; }
 
 # Signals, with the answers on a fifo that stays open. start_on_fifo ANSWERS starts the program
-# and gives the answers; the program waits for the next one.
+# and gives the answers; it returns once the program has echoed them all, so its handlers are
+# in place however slowly it started (each answer is echoed after its prompt, "? ").
 start_on_fifo() {
   rm -f "$work/input"
   mkfifo "$work/input"
-  timeout 30 "$sim" <"$work/input" >"$work/out" 2>"$work/err" &
+  # --foreground: timeout passes a signal on to the program once, not again to its whole group;
+  # a second SIGTERM after the program has given its handlers back would end it by the signal.
+  timeout --foreground 30 "$sim" <"$work/input" >"$work/out" 2>"$work/err" &
   pid=$!
   exec 3>"$work/input"
   printf "$1" >&3
-  # The first prompt means the handlers are in place; a slow start (sanitizers, a loaded
-  # machine) must not meet a signal before them.
-  local tries=0
-  until grep -q '? ' "$work/out" 2>/dev/null || [ $tries -ge 200 ]; do sleep 0.05; tries=$((tries + 1)); done
-  sleep 0.5
+  local answers
+  answers=$(printf "$1" | wc -l)
+  for _ in $(seq 200); do
+    [ "$(grep -c '^? .' "$work/out" 2>/dev/null)" -ge "$answers" ] && break
+    sleep 0.05
+  done
+  sleep 0.2
+}
+# wait_for TEXT: until stdout holds TEXT, for at most 10 s.
+wait_for() {
+  for _ in $(seq 200); do
+    grep -q "$1" "$work/out" && return
+    sleep 0.05
+  done
 }
 finish() {  # name expected-status
   wait $pid
@@ -105,9 +117,9 @@ finish() {  # name expected-status
 # SIGINT while an answer is entered: the Break path, which waits for one more key.
 start_on_fifo '1\n'
 printf 'ab' >&3
-sleep 0.3
+wait_for '? ab'
 kill -INT $pid
-sleep 0.3
+wait_for 'Press any key to return to system'
 grep -q '? ab\*Break\*$' "$work/out" && tail -c 33 "$work/out" | grep -qx "Press any key to return to system" ||
   { echo "FAIL: SIGINT: no Break text after the typed characters"; cat -A "$work/out" | tail -3; fail=1; }
 kill -0 $pid 2>/dev/null || { echo "FAIL: SIGINT: the program ended before a key"; fail=1; }
