@@ -1,5 +1,5 @@
 #!/bin/bash
-# The command lines of both programs follow the conventions Linux users know: -h and --help,
+# The command lines of the programs follow the conventions Linux users know: -h and --help,
 # -V and --version, unambiguous abbreviations, --opt=value and --opt value, `--` ends the
 # options; a bad command line gets the program's name, what is wrong and the usage on stderr,
 # nothing on stdout, and status 2, without opening a window or starting the dialogue.
@@ -51,6 +51,25 @@ for program in veltor veltor-sim; do
   expect_refused $program "unexpected argument 'run1.dat'" run1.dat
   expect_refused $program "unexpected argument '--help'" -- --help
 done
+# veltor-data: the same before its command; each command has its own usage and options.
+if [ -x "$build/veltor-data" ]; then
+  data_usage=$("$build/veltor-data" --help | head -n1)
+  case $data_usage in "usage: veltor-data "*) ;; *) echo "FAIL: veltor-data --help begins '$data_usage'"; fail=1 ;; esac
+  for help in -h --help --he; do expect_shown veltor-data help "$data_usage" $help; done
+  for v in -V --version --vers; do expect_shown veltor-data version "veltor-data ${version#veltor }" $v; done
+  expect_refused veltor-data "unknown option '--bogus'" --bogus
+  expect_refused veltor-data "unknown option '-x'" -x
+  expect_refused veltor-data "--help takes no value" --help=now
+  expect_refused veltor-data "unknown command 'run1.dat' (plot, csv or stats)" run1.dat
+  expect_refused veltor-data "unknown command '--help' (plot, csv or stats)" -- --help
+  for command in plot csv stats; do
+    expect_shown veltor-data "$command help" "$("$build/veltor-data" $command --help | head -n1)" $command -h
+    run veltor-data $command --bogus
+    [ $status -eq 2 ] && [ "$(head -n1 "$work/err")" = "veltor-data $command: unknown option '--bogus'" ] &&
+      grep -q "^usage: veltor-data $command" "$work/err" ||
+      { echo "FAIL: veltor-data $command --bogus: status $status"; cat "$work/err"; fail=1; }
+  done
+fi
 # veltor-sim: values after '=' or as the next argument, abbreviated names; --help after good
 # options shows the help, a bad value before it is refused.
 expect_shown veltor-sim help "$usage" --mains 60 --conv=0 --chan 1=dc:5 --z -3 -h
