@@ -75,6 +75,19 @@ void appendNumber(std::string& out, int64_t value) {
 
 std::string csvUsage() { return "usage: veltor-data csv FILE [-o OUT.csv] [--start 'YYYY-MM-DD HH:MM:SS']\n"; }
 
+std::string csvHelp() {
+  return csvUsage() +
+         "\n"
+         "Writes the records of the data file FILE as comma-separated values: a header row\n"
+         "elapsed_s,ch1_mV,..., then a row per record, each value exactly as the file holds it.\n"
+         "\n"
+         "  -o, --output=OUT.csv  write to OUT.csv instead of standard output\n"
+         "  --start='YYYY-MM-DD HH:MM:SS'\n"
+         "                        when the run started: adds a first column time, the start plus the\n"
+         "                        elapsed time in ISO 8601 form\n"
+         "  -h, --help            show this text\n";
+}
+
 int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
   enum Option : size_t { output, start, help };
   using Value = OptionSpec::Value;
@@ -84,7 +97,7 @@ int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::F
   std::optional<int64_t> startSeconds;
   for (const CommandLineItem& item : command.options) {
     switch (item.option) {
-      case help: std::fputs(csvUsage().c_str(), out); return 0;
+      case help: std::fputs(csvHelp().c_str(), out); return 0;
       case output:
         if (item.value->empty()) throw UsageError("--output needs a file name");
         outputPath = *item.value;

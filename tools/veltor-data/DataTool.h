@@ -40,6 +40,10 @@ int statsCommand(const std::vector<std::string>& arguments, std::FILE* out, std:
 std::string plotUsage();
 std::string csvUsage();
 std::string statsUsage();
+// What COMMAND --help shows: the usage, what the command does and its options.
+std::string plotHelp();
+std::string csvHelp();
+std::string statsHelp();
 
 // A subcommand's command line read against `specs`: the options in order and the operands.
 struct CommandArguments {

@@ -287,11 +287,25 @@ std::string plotUsage() {
          "                        [--size WIDTHxHEIGHT]\n";
 }
 
+std::string plotHelp() {
+  return plotUsage() +
+         "\n"
+         "Draws the millivolts of the data file FILE over the elapsed time, one line per channel in\n"
+         "the chart's colours; the records of a pixel column as their minimum and maximum.\n"
+         "\n"
+         "  -o, --output=OUT       the picture: OUT.png, OUT.svg or OUT.pdf\n"
+         "  --from=TIME, --to=TIME only the records from, or up to, this elapsed time: seconds\n"
+         "                         (5400) or a time stamp (1:30:00)\n"
+         "  --channels=N,...       the channels to draw, e.g. 1,3 (default all of the file's)\n"
+         "  --size=WIDTHxHEIGHT    pixels for PNG, points for SVG and PDF (default 1000x560)\n"
+         "  -h, --help             show this text\n";
+}
+
 int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
   bool helpAsked = false;
   const PlotOptions options = readOptions(arguments, helpAsked);
   if (helpAsked) {
-    std::fputs(plotUsage().c_str(), out);
+    std::fputs(plotHelp().c_str(), out);
     return 0;
   }
   RecordReader reader(options.file);

@@ -54,11 +54,22 @@ std::string number(double value, int decimals) {
 
 std::string statsUsage() { return "usage: veltor-data stats FILE\n"; }
 
+std::string statsHelp() {
+  return statsUsage() +
+         "\n"
+         "Summarises the data file FILE: records, channels, first and last time stamp, the interval,\n"
+         "and per channel the count, minimum, maximum, mean and standard deviation; names by line\n"
+         "number the time stamps that do not follow by the interval, a last record without its\n"
+         "line end and the lines that are not records.\n"
+         "\n"
+         "  -h, --help  show this text\n";
+}
+
 int statsCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
   static constexpr OptionSpec specs[] = {{"help", 'h'}};
   const CommandArguments command = readArguments(specs, arguments);
   if (!command.options.empty()) {
-    std::fputs(statsUsage().c_str(), out);
+    std::fputs(statsHelp().c_str(), out);
     return 0;
   }
   if (command.operands.size() != 1) throw UsageError("give one data file");
