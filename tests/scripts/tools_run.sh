@@ -1,7 +1,8 @@
 #!/bin/bash
 # tools/run started from another directory: the logger runs there, so a data file named without
 # a path is written where the caller stands and not in the repository, the dialogue alone is on
-# stdout, and stderr names the program started and why. Uses the tree under test
+# stdout, and stderr names the program started and why; --check goes to veltor's set-up check.
+# Uses the tree under test
 # (VELTOR_BUILD_DIR), which tools/run only brings up to date.
 # Usage: tools_run.sh BUILD_DIR SOURCE_DIR
 set -u
@@ -58,6 +59,13 @@ grep -qx 'tools/run: no parallel port device found: starting the simulated board
   { echo "FAIL: stderr does not name the program started and why:"; cat "$work/err"; fail=1; }
 grep -q '^veltor-sim: simulated board, no port: 1=dc:25 ' "$work/err" ||
   { echo "FAIL: the arguments did not reach veltor-sim:"; cat "$work/err"; fail=1; }
+
+# --check goes to veltor's set-up check, which needs no window: its verdict lines on stdout.
+(cd "$work/here" && VELTOR_BUILD_DIR=$build "$source/tools/run" --check 2) </dev/null >"$work/out" 2>"$work/err"
+status=$?
+grep -qx 'tools/run: --check given: checking the set-up for the board (veltor --check 2)' "$work/err" &&
+  head -n1 "$work/out" | grep -q '^veltor: the set-up for LPT2' && [ $status -ne 0 ] ||
+  { echo "FAIL: tools/run --check 2 (status $status) did not run veltor's check:"; cat "$work/out" "$work/err"; fail=1; }
 
 [ $fail -eq 0 ] && echo "tools/run: ok"
 exit $fail
