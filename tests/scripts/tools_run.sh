@@ -2,8 +2,7 @@
 # tools/run started from another directory: the logger runs there, so a data file named without
 # a path is written where the caller stands and not in the repository, the dialogue alone is on
 # stdout, and stderr names the program started and why; --check goes to veltor's set-up check.
-# Uses the tree under test
-# (VELTOR_BUILD_DIR), which tools/run only brings up to date.
+# Uses the tree under test (VELTOR_BUILD_DIR), which tools/run only brings up to date.
 # Usage: tools_run.sh BUILD_DIR SOURCE_DIR
 set -u
 build=$(cd "$1" && pwd)
