@@ -45,6 +45,8 @@ class ScriptedHost : public Host {
   std::function<void(std::chrono::nanoseconds)> onPause;
   // File names that cannot be created.
   std::map<std::string, bool> refuseCreate;
+  // A fault of the host's own that had the run end (as a lost display does); empty for none.
+  std::string fault;
   // Called when the dialogue is over and keys start to count (F1 is armed right after), for
   // example to schedule presses with keys->pressAt(keys->eventPoints() + n, ...).
   std::function<void()> onKeyReading;
@@ -81,6 +83,7 @@ class ScriptedHost : public Host {
   PortAccess& port() override { return port_; }
   void hostReport(std::string_view text) override { reports += text; }
   void shutdown() override { shutDown = true; }
+  std::string endingFault() const override { return fault; }
 
  private:
   PortAccess& port_;
