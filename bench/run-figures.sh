@@ -1,7 +1,7 @@
 #!/bin/bash
-# Every figure of bench/README.md: the benchmarks, then veltor-sim measured from outside while it
-# waits between sets (CPU share, F1 to exit, peak memory), with the dummy video driver and with a
-# real window under Xvfb.
+# Every figure of bench/README.md but the ten-minute run: the benchmarks, then veltor-sim measured
+# from outside while it waits between sets (CPU share, wake-ups, F1 to exit, peak memory), with the
+# dummy video driver and with a real window under Xvfb, and the time axis of a flat-out trace.
 # Usage: bench/run-figures.sh [BUILD_DIR]   (default build-bench, RelWithDebInfo)
 #   WAIT_SECONDS=20  how long the CPU share is measured over
 #   F1_RUNS=21       how many runs the F1 latency median is taken over
@@ -31,14 +31,7 @@ echo "== benchmarks: $build/bench/veltor_bench --benchmark_repetitions=5 --bench
 echo "== one refused ppdev ioctl: $build/bench/veltor_ioctl_bench"
 "$build/bench/veltor_ioctl_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "_median"
 
-# CPU time of every thread of `pid` so far, in nanoseconds.
-cpu_ns() {
-  local total=0 t
-  for t in /proc/"$1"/task/*/schedstat; do
-    read -r run _ <"$t" 2>/dev/null && total=$((total + run))
-  done
-  echo "$total"
-}
+. "$(dirname "$0")/measure.bash"
 
 # Starts veltor-sim on a fifo: LPT1, interval 1 s, 4 channels, no file, start; conversions take
 # no time, so almost all of each second is the wait.
@@ -59,14 +52,15 @@ stop_sim() {
   return $status
 }
 
-# CPU share and peak RSS over the wait, in the display set up by the caller.
+# CPU share, wake-ups and peak RSS over the wait, in the display set up by the caller.
 measure_wait() {
   start_sim
   sleep 3  # past the window's start and the first sets
   local c0 t0 c1 t1
-  c0=$(cpu_ns "$sim_pid"); t0=$(date +%s%N)
+  c0=$(cpu_ns "$sim_pid"); switches "$sim_pid" >"$work/s0"; t0=$(date +%s%N)
   sleep "$wait_seconds"
-  c1=$(cpu_ns "$sim_pid"); t1=$(date +%s%N)
+  c1=$(cpu_ns "$sim_pid"); switches "$sim_pid" >"$work/s1"; t1=$(date +%s%N)
+  printf '  %s: ' "$1"; wakeups_between "$work/s0" "$work/s1" $((t1 - t0))
   local hwm
   hwm=$(awk '/VmHWM/ {print $2}' /proc/"$sim_pid"/status)
   stop_sim || echo "  (exit status $?)"
@@ -93,6 +87,35 @@ measure_f1() {
 echo "== veltor-sim --conversion-ms 0, answers 1 1 4 N Y, SDL_VIDEODRIVER=dummy"
 SDL_VIDEODRIVER=dummy measure_wait "dummy driver"
 SDL_VIDEODRIVER=dummy measure_f1 "dummy driver"
+
+# A flat-out run (interval -1: no wait at all) of about a second with a trace: where the trace ends
+# against the time from its zero (the board switched on, its $date) to the end of the process.
+measure_trace_time() {
+  rm -f "$work/input" "$work/flat.vcd"
+  mkfifo "$work/input"
+  "$sim" --conversion-ms 0 --trace "$work/flat.vcd" <"$work/input" >"$work/out" 2>"$work/err" &
+  sim_pid=$!
+  exec 3>"$work/input"
+  printf '1\n-1\n4\nN\nY\n' >&3
+  sleep 1
+  printf '\033OP' >&3
+  wait "$sim_pid"
+  local ended zero
+  ended=$(date +%s%N)
+  exec 3>&-
+  sim_pid=
+  zero=$(sed -n 's/^\$date \(.*\) \$end$/\1/p' "$work/flat.vcd" | head -1)
+  zero=$(date -u -d "$zero" +%s%N)
+  local last sets
+  last=$(grep '^#' "$work/flat.vcd" | tail -1 | cut -c2-)
+  sets=$(grep -c '^1d$' "$work/flat.vcd")
+  awk -v real=$((ended - zero)) -v end="$last" -v sets="$sets" -v m="$1" 'BEGIN {
+    printf "  %s: %d sets; trace ends at %.4f s, the process ended %.4f s after the trace zero: %+.2f %%\n",
+           m, sets, end / 1e9, real / 1e9, 100 * (end - real) / real }'
+  rm -f "$work/flat.vcd"
+}
+echo "== a flat-out trace: veltor-sim --conversion-ms 0 --trace, answers 1 -1 4 N Y, F1 after 1 s"
+SDL_VIDEODRIVER=dummy measure_trace_time "dummy driver"
 
 if command -v Xvfb >/dev/null; then
   echo "== the same with a window under Xvfb (1280x1024x24)"

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The chart window under Xvfb: veltor-sim is taken through the dialogue to the chart, the
 # window's picture is captured from the X server and must equal the framebuffer at the window's
-# whole scale, palette colours included; F1 sent through XTEST ends the run with status 0. The
+# whole scale, palette colours included, also after sets that change it in a few places; F1 sent
+# through XTEST ends the run with status 0. The
 # window's title and a line on stderr say that the board is simulated.
 # Usage: window_xvfb.sh BUILD_DIR SOURCE_DIR
 set -u
@@ -32,14 +33,15 @@ unset SDL_VIDEODRIVER
 # that a sanitizer build reports from an unknown module; the pipe tests check our own leaks.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 # Starts veltor-sim on a fifo and answers the dialogue: LPT1, one set an hour (so the picture
-# holds still), one channel, no file, start. Sets pid and window.
+# holds still) or the interval given, one channel or the count given, no file, start. Sets pid and
+# window.
 start_sim() {
   rm -f "$work/input"
   mkfifo "$work/input"
   VELTOR_SCREEN_DUMP="$work/framebuffer.png" "$sim" <"$work/input" >"$work/out" 2>"$work/err" &
   pid=$!
   exec 3>"$work/input"
-  printf '1\n3600\n1\nN\nY\n' >&3
+  printf '1\n%s\n%s\nN\nY\n' "${1:-3600}" "${2:-1}" >&3
   window=
   for _ in $(seq 100); do
     window=$(xdotool search --name '^VELTOR data logger \(simulated board\)$' 2>/dev/null | head -1)
@@ -113,4 +115,25 @@ python3 "$source_dir/scripts/close_window.py" "$window" || fail "could not ask t
 wait_sim "closing the window"
 [ $status -eq 0 ] || fail "exit status $status after the window was closed, expected 0"
 
-echo "window under Xvfb: ok ($(echo $colours | wc -w) colours, scale 2)"
+# A set a second changes the window in a few places only, painted and sent alone: after some sets
+# the window must still equal the framebuffer. Sets start just after the half second, so the shot
+# is taken from .70 of a second on and F1 follows; a set that falls in between anyway (a stalled
+# machine) is given two more tries.
+same=
+for attempt in 1 2 3; do
+  start_sim 1 4
+  sleep 4
+  until [ "$((10#$(date +%N) / 10000000))" -ge 70 ] && [ "$((10#$(date +%N) / 10000000))" -le 90 ]; do sleep 0.01; done
+  import -window root -crop "${width}x${height}+${x}+${y}" +repage "$work/shot.png" || fail "no screenshot"
+  xdotool mousemove $((x + 20)) $((y + 20))
+  xdotool windowfocus "$window" 2>/dev/null
+  xdotool key F1
+  wait_sim F1
+  [ $status -eq 0 ] || fail "exit status $status after F1 with a set a second, expected 0"
+  convert "$work/framebuffer.png" -scale 200% "$work/expected.png"
+  differing=$(compare -metric AE "$work/shot.png" "$work/expected.png" null: 2>&1)
+  [ "$differing" = "0" ] && { same=1; break; }
+done
+[ -n "$same" ] || fail "$differing pixels of the window differ from the framebuffer after sets a second apart"
+
+echo "window under Xvfb: ok ($(echo $colours | wc -w) colours, scale 2, sets a second apart)"
