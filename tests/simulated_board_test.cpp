@@ -438,17 +438,15 @@ TEST_F(VcdTraceFile, DatesTimeZeroOnTheWallClock) {
   EXPECT_EQ(readDump(path).date, "2026-12-22T14:18:06.123456789Z");
 }
 
-TEST(SimulatedBoardClock, ConversionEndIsStampedWhenItHappenedNotWhenItWasSeen) {
+TEST_F(VcdTraceFile, ConversionEndIsStampedWhenItHappenedNotWhenItWasSeen) {
   // The conversion takes 1 ms; the board is next looked at 5 ms after it started.
   std::chrono::nanoseconds now = 0ns;
   SimulatedBoard board(dcBoard(1.0, 1ms), [&] { return now; });
-  const std::string path = (std::filesystem::temp_directory_path() / "veltor_trace_conversion_end.vcd").string();
   {
     VcdTrace trace(path);
     board.attachTrace(&trace);
     KeyEvents keys;
     BoardLink link(board, keys);
-    link.writeLatch(line::idle);
     link.commandTable.conversionWord[cell::zero] = 1;
     link.commandTable.conversionWord[cell::start] = 1;
     now = 1000ns;
@@ -459,7 +457,6 @@ TEST(SimulatedBoardClock, ConversionEndIsStampedWhenItHappenedNotWhenItWasSeen) 
     board.attachTrace(nullptr);  // the trace ends now
   }
   const Dump dump = readDump(path);
-  std::filesystem::remove(path);
   std::vector<int64_t> completeTimes;
   for (const auto& c : dump.changes)
     if (c.name == "complete") completeTimes.push_back(c.time);
