@@ -29,7 +29,8 @@ constexpr Signal signals[] = {
 };
 
 constexpr size_t blockSize = 1 << 16;
-constexpr int64_t flushEveryNanoseconds = 1'000'000'000;  // a killed run loses at most this much
+constexpr uint8_t strobeLine = 0x20;
+constexpr int64_t flushEveryNanoseconds = 1'000'000'000;  // a killed run loses about this much
 
 // 2026-12-22T14:18:06.123456789Z
 std::string isoTime(std::chrono::system_clock::time_point at) {
@@ -110,7 +111,10 @@ void VcdTrace::record(std::chrono::nanoseconds at, uint8_t data, uint8_t status)
   }
   data_ = data;
   status_ = status;
-  if (buffer_.size() >= blockSize || (any && last_ - lastFlush_ >= flushEveryNanoseconds)) {
+  // The time-based hand-over waits for a set's strobe pulse to rise, so that its write falls after
+  // the set has started, not between the end of the wait and the start.
+  const bool strobeRose = (changedData & data & strobeLine) != 0;
+  if (buffer_.size() >= blockSize || (strobeRose && last_ - lastFlush_ >= flushEveryNanoseconds)) {
     flush();
     lastFlush_ = last_;
   }
