@@ -111,7 +111,7 @@ Terminal::Terminal(int inputFd, int outputFd, const WakePipe& wake) : in_(inputF
   sigemptyset(&action.sa_mask);
   // No SA_RESTART: a blocking call that a terminate request interrupts must not start waiting again.
   action.sa_flags = 0;
-  for (size_t i = 0; i < std::size(handledSignals); ++i) sigaction(handledSignals[i], &action, &foundActions_[i]);
+  for (int number : handledSignals) sigaction(number, &action, nullptr);
   // From the start, so that keys typed ahead of the first question are not echoed twice.
   enterRawMode();
 }
@@ -354,7 +354,9 @@ void Terminal::restore() {
     tcsetattr(in_, TCSANOW, &saved_);
     raw_ = false;
   }
-  for (size_t i = 0; i < std::size(handledSignals); ++i) sigaction(handledSignals[i], &foundActions_[i], nullptr);
+  // The handlers stay until the process ends: a second request during the end (`timeout` sends
+  // one to the whole process group) must not kill the program before its status is out. With no
+  // keys and no wake-up pipe left they only note it.
   signalState.keys.store(nullptr);
   signalState.wakeFd.store(-1);
 }

@@ -102,7 +102,6 @@ class Terminal {
   WakePipe stop_;              // ends the key reader
   std::thread keyReader_;
   std::atomic<bool> stopping_{false};
-  struct sigaction foundActions_[4] {};  // SIGINT, SIGTERM, SIGHUP, SIGQUIT as the program found them
   bool restored_ = false;
 };
 
