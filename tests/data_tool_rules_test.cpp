@@ -1,5 +1,5 @@
-// veltor-data stats at its edges: irregular lines are named up to ten, then counted; a mean that
-// rounds to zero from below is no "-0.000".
+// veltor-data at its edges: stats names irregular lines up to ten, then counts them, and shows a
+// mean that rounds to zero from below as no "-0.000"; csv dates a run that started before 1970.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,7 +15,7 @@ namespace {
 using testing::runDataTool;
 using testing::TempDir;
 
-TEST(DataStatsRules, TenIrregularLinesAreNamedAndTheRestCounted) {
+TEST(DataToolRules, TenIrregularLinesAreNamedAndTheRestCounted) {
   struct Case {
     int irregular;
     size_t named;
@@ -44,7 +44,7 @@ TEST(DataStatsRules, TenIrregularLinesAreNamedAndTheRestCounted) {
   }
 }
 
-TEST(DataStatsRules, AMeanJustBelowZeroShowsAsZero) {
+TEST(DataToolRules, AMeanJustBelowZeroShowsAsZero) {
   // One value of -0.01 among twenty of 0: the mean is -0.000476.
   std::string bytes = "00:00:00   -0.01\r\n";
   for (int i = 1; i <= 20; ++i) bytes += formatElapsed(i) + "   +0.00\r\n";
@@ -53,6 +53,18 @@ TEST(DataStatsRules, AMeanJustBelowZeroShowsAsZero) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.out.find("\n1                21      -0.01       0.00        0.000        0.002\n"), std::string::npos)
       << result.out;
+}
+
+TEST(DataToolRules, TimesBefore1970AreDatedAsAnyOther) {
+  TempDir dir;
+  const std::string file = dir.write("run.dat", "00:00:00   +1.00\r\n00:00:01   +2.00\r\n00:00:02   +3.00\r\n");
+  auto result = runDataTool({"csv", "--start", "1969-12-31 23:59:59", file});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "time,elapsed_s,ch1_mV\n"
+            "1969-12-31T23:59:59,0,1.00\n"
+            "1970-01-01T00:00:00,1,2.00\n"
+            "1970-01-01T00:00:01,2,3.00\n");
 }
 
 }  // namespace
