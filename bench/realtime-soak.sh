@@ -2,7 +2,8 @@
 # veltor-sim in real time, interval 1 s, four channels, logging and a trace, a window under Xvfb:
 # every set in the file once, each set's start against the instant the logger's rounded clock
 # reached its due time (from the strobe pulses of the trace, whose zero is on the wall clock), the
-# wake-ups of every thread and the CPU share while it waits. Run for the figures, not in the tests.
+# wake-ups of every thread and the CPU share while it waits, and beside it how late a plain sleeper
+# wakes on the machine at the same time. Run for the figures, not in the tests.
 # Usage: bench/realtime-soak.sh [BUILD_DIR] [SECONDS]   (defaults build-bench, 600)
 #   CONVERSION_MS=0   the simulated board's conversion time
 set -u
@@ -34,6 +35,8 @@ sim_pid=$!
 exec 3>"$work/input"
 printf '1\n1\n4\nY\n%s\nY\n' "$work/data.dat" >&3
 sleep 3  # past the window's start
+python3 bench/sleeper.py "$seconds" >"$work/sleeper" &
+sleeper_pid=$!
 c0=$(cpu_ns "$sim_pid"); switches "$sim_pid" >"$work/s0"; t0=$(date +%s%N)
 sleep "$seconds"
 c1=$(cpu_ns "$sim_pid"); switches "$sim_pid" >"$work/s1"; t1=$(date +%s%N)
@@ -56,6 +59,8 @@ tr -d '\r' <"$work/data.dat" | awk '
     if (NF != 5 || e != NR - 1) { bad++; if (!first) first = NR ": " $0 } }
   END { printf "records: %d, out of order or not whole: %d %s\n", NR, bad, first; exit bad != 0 }' || fail=1
 set_starts "$work/trace.vcd" "$(utc_offset_s)" || { echo "FAIL: a set missed, doubled or taken early"; fail=1; }
+wait "$sleeper_pid"
+cat "$work/sleeper"
 sets=$(grep -c '^1d$' "$work/trace.vcd")
 echo "trace: $sets sets, $(( $(stat -c %s "$work/trace.vcd") / sets )) bytes a set"
 [ $fail -eq 0 ] && echo "realtime soak: ok"
