@@ -1,7 +1,10 @@
 // The elapsed time on the running chart: each set writes its own text on row 10, the row below
-// the label "TIME ELAPSED", in colour 9 over what the set before wrote there.
+// the label "TIME ELAPSED", in colour 9 over what the set before wrote there, and ends the line:
+// a report made before the set's readouts starts on the row below.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
 
 #include "support/ScreenText.h"
@@ -33,6 +36,20 @@ TEST(ElapsedOnTheChart, EachSetsTimeStandsOnRow10InColour9) {
     EXPECT_EQ(textAt(r.picture(), 9, 1, 12), "TIME ELAPSED");
     EXPECT_EQ(textAt(r.picture(), 11, 1, 10), std::string(10, ' '));
   }
+}
+
+TEST(ElapsedOnTheChart, AReportMadeBeforeTheReadoutsStartsOnTheRowBelow) {
+  SimulatedRun r(1);
+  r.run.board.conversionLimit = std::chrono::milliseconds(20);
+  // The board stops answering at the second set's pulse: its first input conversion never ends.
+  r.onPulse = [&r](size_t n) {
+    SimulatedBoardSettings stuck;
+    stuck.stuck = true;
+    if (n == 2) r.board = std::make_unique<SimulatedBoard>(stuck);
+  };
+  EXPECT_EQ(r.start(), 3);
+  EXPECT_EQ(textAt(r.picture(), 10, 1, 12), "00:00:01    ");
+  EXPECT_EQ(textAt(r.picture(), 11, 1, 43), "BOARD NOT RESPONDING. CHECK CABLE AND POWER");
 }
 
 }  // namespace
