@@ -1,7 +1,7 @@
 // The order of steps that only an end or a restart at the wrong moment shows: a channel's point
 // is drawn before its readout, and the readout is shown before its value reaches the file; the
 // file is closed before the lines drop, the screen is cleared only once the file exists again,
-// and a second F2 comes before any port access.
+// a second F2 comes before any port access, and an end asked for beside F2 comes first.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chart/Chart.h"
+#include "support/Occurrences.h"
 #include "support/ScreenRun.h"
 #include "support/ScreenText.h"
 #include "support/SimulatedRun.h"
@@ -134,6 +135,29 @@ TEST(OrderOfSteps, ASecondF2DuringARestartComesBeforeAnyPortAccess) {
   ASSERT_EQ(r.host.files["data.txt"].creations, 3);
   ASSERT_EQ(accessesAtCreation.size(), 2u);
   EXPECT_EQ(accessesAtCreation[1], accessesAtCreation[0]);
+  EXPECT_EQ(r.pulses(), 2u);
+}
+
+TEST(OrderOfSteps, AnEndAskedForInTheSameStepAsF2ComesFirstAndKeepsTheFile) {
+  // SIGTERM (or the window closed) and F2 in one step: the end acts as F1 would, before F2.
+  SimulatedRun r(1);
+  r.logTo("data.txt");
+  r.onReading = [&r, asked = false]() mutable {
+    if (r.pulses() == 2 && !asked) {
+      asked = true;
+      r.keys().press(FunctionKey::F2);
+      r.keys().requestTerminate();
+    }
+  };
+  // Should the end be lost, F1 ends the restarted chart.
+  r.onPulse = [&r](size_t n) {
+    if (n == 3) r.keys().press(FunctionKey::F1);
+  };
+  EXPECT_EQ(r.start(), 0);
+  const testing::MemoryFile& file = r.host.files["data.txt"];
+  EXPECT_EQ(file.creations, 1) << "the file was emptied by a restart";
+  EXPECT_EQ(testing::occurrences(file.contents, "\r\n"), 2u);
+  EXPECT_TRUE(file.closed);
   EXPECT_EQ(r.pulses(), 2u);
 }
 
