@@ -5,25 +5,7 @@
 # and by another program), no ppdev, and an LPT the kernel does not have.
 # Usage: setup_check.sh BUILD_DIR SOURCE_DIR
 set -u
-build=${1:?build directory}
-exe=$build/veltor
-shim=$build/tests/preload/veltor_preload.so
-if [ ! -x "$exe" ] || [ ! -f "$shim" ]; then
-  echo "skipped: $exe or $shim is not built"
-  exit 77
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-preload=$shim
-asan=$(ldd "$exe" | awk '/libasan/ { print $3 }')
-[ -n "$asan" ] && preload="$asan:$shim"
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/preload.bash" "$1"
 
 # What the check says of this user and the stand-in's device group (lp, or root without one).
 user=$(id -un)

@@ -4,26 +4,7 @@
 # of the chart ended with F1, the mains setting read from the port, and the port's errors.
 # Usage: veltor_preload.sh BUILD_DIR SOURCE_DIR
 set -u
-build=${1:?build directory}
-exe=$build/veltor
-shim=$build/tests/preload/veltor_preload.so
-if [ ! -x "$exe" ] || [ ! -f "$shim" ]; then
-  echo "skipped: $exe or $shim is not built"
-  exit 77
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-# A sanitized build wants its runtime loaded before anything else.
-preload=$shim
-asan=$(ldd "$exe" | awk '/libasan/ { print $3 }')
-[ -n "$asan" ] && preload="$asan:$shim"
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/preload.bash" "$1"
 
 # run NAME START_ANSWER [VAR=VALUE...]: the dialogue of one channel, no logging, then the start
 # answer and, after "Y", F1 (ESC O P) a little later on the same pipe.
