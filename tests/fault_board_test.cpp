@@ -8,6 +8,7 @@
 #include "app/RunControl.h"
 #include "platform/sim/SimulatedBoard.h"
 #include "platform/Unwind.h"
+#include "support/ChartRun.h"
 #include "support/ScriptedHost.h"
 
 namespace veltor {
@@ -47,13 +48,7 @@ struct BoardRun {
       return static_cast<float>(readings);
     };
   }
-  int start() {
-    run.board.writeLatch(line::idle);
-    return runLogger(run, [this] {
-      run.services.armFunctionKey(FunctionKey::F1, [this] { terminateRun(run); });
-      startChart(run);
-    });
-  }
+  int start() { return testing::runFromChart(run); }
 
   SimulatedBoard board;
   CountingPort port;

@@ -12,6 +12,7 @@
 #include "platform/sim/SimulatedBoard.h"
 #include "platform/Unwind.h"
 #include "run/Run.h"
+#include "support/ChartRun.h"
 #include "support/ScriptedHost.h"
 #include "support/TempDir.h"
 
@@ -32,21 +33,14 @@ std::string logRun(const SimulatedBoardSettings& settings, size_t records) {
   Run run(host);
   run.settings.intervalSeconds = 1;
   run.settings.channelCount = 4;
-  run.settings.logging = true;
-  run.settings.fileName = "run.dat";
   int64_t second = 0;
   host.clockSource = [&] {
     // F1 once the wanted records are whole; it is taken at the next event point, in the wait.
     if (lineEnds(host.files["run.dat"].contents) >= records) run.services.keys().press(FunctionKey::F1);
     return static_cast<float>(second++ % 86400);
   };
-  run.services.armErrorTrap([&run] { reportDiskError(run); });
-  run.services.createTextFile(run.settings.fileName);
-  run.board.writeLatch(line::idle);
-  const int status = runLogger(run, [&run] {
-    run.services.armFunctionKey(FunctionKey::F1, [&run] { terminateRun(run); });
-    startChart(run);
-  });
+  testing::logRunTo(run, "run.dat");
+  const int status = testing::runFromChart(run);
   EXPECT_EQ(status, exitStatus::ok);
   return host.files["run.dat"].contents;
 }

@@ -13,6 +13,7 @@
 #include "app/RunControl.h"
 #include "platform/sim/SimulatedBoard.h"
 #include "platform/Unwind.h"
+#include "support/ChartRun.h"
 #include "support/ScriptedHost.h"
 
 namespace veltor {
@@ -91,8 +92,6 @@ TEST(Soak, AMillionSetsTwelveMidnightsAndAThousandRestarts) {
   veltor::Run run(host);
   run.settings.intervalSeconds = 1;
   run.settings.channelCount = 4;
-  run.settings.logging = true;
-  run.settings.fileName = "soak.dat";
 
   // One clock reading per set: each a second after the last, from 23:00 on.
   int64_t secondsOfDay = 23 * 3600;
@@ -125,13 +124,8 @@ TEST(Soak, AMillionSetsTwelveMidnightsAndAThousandRestarts) {
     }
   };
 
-  run.services.armErrorTrap([&run] { reportDiskError(run); });
-  run.services.createTextFile(run.settings.fileName);
-  run.board.writeLatch(line::idle);
-  const int status = runLogger(run, [&run] {
-    run.services.armFunctionKey(FunctionKey::F1, [&run] { terminateRun(run); });
-    startChart(run);
-  });
+  testing::logRunTo(run, "soak.dat");
+  const int status = testing::runFromChart(run);
 
   EXPECT_EQ(status, exitStatus::ok);
   EXPECT_EQ(check.records, totalSets);

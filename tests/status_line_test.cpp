@@ -10,6 +10,7 @@
 #include "platform/sim/SimulatedBoard.h"
 #include "platform/Unwind.h"
 #include "run/Run.h"
+#include "support/ChartRun.h"
 #include "support/ScriptedHost.h"
 
 namespace veltor {
@@ -32,13 +33,7 @@ struct StatusRun {
     run.settings.fileName = name;
     run.services.createTextFile(name);
   }
-  int start() {
-    run.board.writeLatch(line::idle);
-    return runLogger(run, [this] {
-      run.services.armFunctionKey(FunctionKey::F1, [this] { terminateRun(run); });
-      startChart(run);
-    });
-  }
+  int start() { return testing::runFromChart(run); }
 
   SimulatedBoard board;
   testing::ScriptedHost host{board};
