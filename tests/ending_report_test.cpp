@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/Program.h"
+#include "support/DiskReportRun.h"
 #include "support/RecordingPort.h"
 #include "support/ScriptedHost.h"
 
@@ -22,11 +23,7 @@ TEST(EndingReport, TheFileAndTheCauseFollowADiskReport) {
                        Case{"on the chart", false, "veltor: write failed: no space left on device\n"}}) {
     testing::RecordingPort port;
     testing::ScriptedHost host(port);
-    for (const char* answer : {"1", "1", "1", "Y", "run.dat", "Y"}) host.answer(answer);
-    host.clockStep = 0.25f;
-    if (c.refuseCreate) host.refuseCreate["run.dat"] = true;
-    host.files["run.dat"].failAfterBytes = 20;
-    EXPECT_EQ(runProgram(host), 1) << c.what;
+    EXPECT_EQ(testing::runWithDiskReport(host, c.refuseCreate), 1) << c.what;
     EXPECT_TRUE(host.reports.ends_with(c.line)) << c.what << ": " << host.reports;
   }
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/Program.h"
+#include "support/DiskReportRun.h"
 #include "support/Occurrences.h"
 #include "support/RecordingPort.h"
 #include "support/ScriptedHost.h"
@@ -21,11 +22,7 @@ TEST(TerminalReport, ADiskReportIsOnTheTerminalOnceWhereverItWasMade) {
   for (const Case c : {Case{"in the dialogue", true}, Case{"on the chart", false}}) {
     testing::RecordingPort port;
     testing::ScriptedHost host(port);
-    for (const char* answer : {"1", "1", "1", "Y", "run.dat", "Y"}) host.answer(answer);
-    host.clockStep = 0.25f;
-    if (c.refuseCreate) host.refuseCreate["run.dat"] = true;
-    host.files["run.dat"].failAfterBytes = 20;
-    EXPECT_EQ(runProgram(host), 1) << c.what;
+    EXPECT_EQ(testing::runWithDiskReport(host, c.refuseCreate), 1) << c.what;
     EXPECT_EQ(testing::occurrences(host.terminal, "ERROR ASSOSIATED WITH:\n"), 1u) << c.what << ":\n" << host.terminal;
     EXPECT_EQ(testing::occurrences(host.terminal, " PROGRAM ABORTED. FIND PROBLEM AND RESTART\n"), 1u) << c.what;
     EXPECT_EQ(host.terminal.find("PRESS Y TO START") != std::string::npos, !c.refuseCreate) << c.what;
