@@ -9,3 +9,15 @@ start_xvfb() {
   for _ in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
   export DISPLAY=":$(cat "$dir/display")"
 }
+
+# wait_window TITLE_REGEX [TENTHS]: until a window whose title matches is on the display (10 s
+# unless told, in tenths of a second); sets `window` to its id, empty when none came.
+wait_window() {
+  window=
+  for _ in $(seq "${2:-100}"); do
+    window=$(xdotool search --name "$1" 2>/dev/null | head -1)
+    [ -n "$window" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}

@@ -19,13 +19,7 @@ for how in server windowkill; do
   start_pty "$how" "$sim" --trace "$work/$how.vcd"
   wait_text "$how" "LPT2" || bad "$how: no first question"
   keys "$how" "1\r1\r4\rY\r$work/$how.dat\rY\r"
-  window=
-  for _ in $(seq 100); do
-    window=$(xdotool search --name '^VELTOR' 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || bad "$how: no window appeared"
+  wait_window '^VELTOR' || bad "$how: no window appeared"
   wait_file "$work/$how.dat" || bad "$how: no records"
   sleep 1.5
   case $how in

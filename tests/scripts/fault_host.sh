@@ -70,13 +70,8 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v pyt
   (
     unset SDL_VIDEODRIVER
     start_run 200 1
-    window=
-    for _ in $(seq 50); do
-      window=$(xdotool search --name '^VELTOR data logger \(simulated board\)$' 2>/dev/null | head -1)
-      [ -n "$window" ] && break
-      sleep 0.1
-    done
-    [ -n "$window" ] || { bad "closed window: no window appeared"; kill -9 "$pid"; exit 1; }
+    wait_window '^VELTOR data logger \(simulated board\)$' 50 ||
+      { bad "closed window: no window appeared"; kill -9 "$pid"; exit 1; }
     sleep 2.3
     python3 "$(dirname "$0")/close_window.py" "$window" || bad "closed window: could not send the delete request"
     wait_run "closed window"
