@@ -5,15 +5,8 @@
 # device says so, with status 2.
 # Usage: fault_host.sh BUILD_DIR SOURCE_DIR
 set -u
-build=$1
-sim=$build/veltor-sim
-[ -x "$sim" ] || { echo "skip: $sim is not built"; exit 77; }
-work=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-export SDL_VIDEODRIVER=dummy
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-fail=0
+. "$(dirname "$0")/sim.bash" "$1"
+# A failure shows what the logger said on stderr.
 bad() { echo "FAIL: $*"; [ -s "$work/err" ] && cat "$work/err"; fail=1; }
 
 # Every line a whole record (elapsed time, four readings, CR LF); with `order`, elapsed 0, 1, 2, ...
@@ -39,18 +32,9 @@ start_run() {  # conversion-ms interval
   exec 3>"$work/input"
   printf '1\n%s\n4\nY\n%s\nY\n' "$2" "$work/data.dat" >&3
 }
-wait_run() {
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && { bad "$1: the run did not end"; kill -9 "$pid"; }
-  wait "$pid"
-  status=$?
-  pid=
-  exec 3>&-
-}
-# The last value the trace gives each data-register line (clk mosi cs strobe d0 d1: a b c d e f).
-last_lines() {
-  awk '/^[01][a-f]$/ { v[substr($0, 2)] = substr($0, 1, 1) } END { printf "%s%s%s%s%s%s", v["a"], v["b"], v["c"], v["d"], v["e"], v["f"] }' "$work/trace.vcd"
-}
+wait_run() { end_run "$1: the run did not end"; }
+# The port lines at the end of the run's trace.
+last_lines() { trace_lines "$work/trace.vcd"; }
 
 for signal in TERM HUP; do
   start_run 200 1
@@ -81,6 +65,7 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v pyt
     exit $fail
   ) || fail=1
   kill "$xvfb_pid" 2>/dev/null
+  xvfb_pid=
   unset DISPLAY
 else
   echo "note: no Xvfb, xdotool or python3; the closed window is left out"

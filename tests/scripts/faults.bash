@@ -1,20 +1,9 @@
-# Sourced by the fault scripts as `. faults.bash BUILD_DIR`: the programs, a scratch directory
-# `work` (removed at the exit, with `pid` and `xvfb_pid` killed when set), `bad` to record a
-# failure in `fail`; a logger on a pseudo-terminal (tests/scripts/pty_run.py), the checks of its
-# data file, its terminal and its port lines.
-build=$(realpath "$1")
-sim=$build/veltor-sim
-[ -x "$sim" ] || { echo "skip: $sim is not built"; exit 77; }
-command -v python3 >/dev/null || { echo "skip: python3 is missing"; exit 77; }
+# Sourced by the fault scripts as `. faults.bash BUILD_DIR`: what sim.bash gives (the programs,
+# the scratch directory `work`, `bad`, trace_lines); a logger on a pseudo-terminal
+# (tests/scripts/pty_run.py), the checks of its data file, its terminal and its port lines.
 scripts_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-work=$(mktemp -d)
-pid=
-xvfb_pid=
-trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
-export SDL_VIDEODRIVER=dummy
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-fail=0
-bad() { echo "FAIL: $*"; fail=1; }
+. "$scripts_dir/sim.bash" "$1"
+command -v python3 >/dev/null || { echo "skip: python3 is missing"; exit 77; }
 
 # start_pty NAME COMMAND...: the command on a new terminal, its files in $work/NAME; waits until
 # it runs and sets `pid` to its process id.
@@ -103,11 +92,6 @@ check_records() {
   if [ "$cut" = whole ] && [ -s "$file" ] && [ "$(tail -c 1 "$file" | od -An -tx1 | tr -d ' ')" != 0a ]; then
     bad "$name: the file ends inside a record"
   fi
-}
-
-# The last value the trace gives the data-register lines clk mosi cs strobe d0 d1.
-trace_lines() {
-  awk '/^[01][a-f]$/ { v[substr($0, 2)] = substr($0, 1, 1) } END { printf "%s%s%s%s%s%s", v["a"], v["b"], v["c"], v["d"], v["e"], v["f"] }' "$1"
 }
 
 # The real veltor with the ppdev stand-in: `preload` for LD_PRELOAD (empty when not built), and

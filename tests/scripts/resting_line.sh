@@ -4,16 +4,7 @@
 # board gets none. The dialogue on stdout and the records' form are those of a working board.
 # Usage: resting_line.sh BUILD_DIR SOURCE_DIR
 set -u
-build=$1
-sim=$build/veltor-sim
-[ -x "$sim" ] || { echo "skip: $sim is not built"; exit 77; }
-work=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-export SDL_VIDEODRIVER=dummy
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-fail=0
-bad() { echo "FAIL: $*"; fail=1; }
+. "$(dirname "$0")/sim.bash" "$1"
 
 # run NAME [OPTION...]: two channels at interval 1, logged to NAME.dat; F1 once four records are in.
 run() {
@@ -30,12 +21,7 @@ run() {
     sleep 0.1
   done
   printf '\033OP' >&3
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && { bad "$name: the run did not end on F1"; kill -9 "$pid"; }
-  wait "$pid"
-  status=$?
-  pid=
-  exec 3>&-
+  end_run "$name: the run did not end on F1"
   # The simulator's own line at its start is not the logger's.
   grep -v '^veltor-sim: simulated board' "$work/$name.err" >"$work/$name.reports"
 }
