@@ -112,7 +112,7 @@ void takeSet(Run& run) {
   s.serviceKeyEvents();
 
   // Beside the design's steps: no event point of their own.
-  s.host().terminalStatus(statusLineText(run));
+  if (s.host().showsTerminalStatus()) s.host().terminalStatus(statusLineText(run));
   reportRestingDataLine(run);
 
   if (longInterval) {

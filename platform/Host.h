@@ -52,6 +52,8 @@ class Host {
   // One status line on the terminal, each call rewriting it in place; nothing where the output is
   // not a terminal. Host reports and the program's end leave it standing.
   virtual void terminalStatus(std::string_view line) = 0;
+  // Whether a status line would be shown, so that a set does not build one for nobody.
+  virtual bool showsTerminalStatus() const = 0;
 
   // Graphics screen: shows `screen` from now on (a window, or nothing at all).
   virtual void showScreen(Framebuffer& screen) = 0;

@@ -41,6 +41,7 @@ class RealHost : public Host {
   void terminalWaitKey() override { terminal_.waitKey(); }
   void startKeyReading() override { terminal_.startKeyReading(); }
   void terminalStatus(std::string_view line) override { terminal_.writeStatus(line); }
+  bool showsTerminalStatus() const override { return terminal_.outputIsTerminal(); }
   void showScreen(Framebuffer& screen) override { window_.show(screen); }
   float timeOfDay() override {
     LocalReading reading = readLocalClock();

@@ -59,6 +59,7 @@ class Terminal {
   // The status line, rewritten in place and cut to the terminal's width; nothing when the output
   // is not a terminal. Bytes that would move the cursor show as '?'.
   void writeStatus(std::string_view text);
+  bool outputIsTerminal() const { return outputIsTerminal_; }
   // Around a report on stderr: the status line is wiped, then drawn again below the report.
   void hideStatus();
   void showStatus();

@@ -76,6 +76,7 @@ class ScriptedHost : public Host {
     statusLine = line;
     ++statusWrites;
   }
+  bool showsTerminalStatus() const override { return true; }
   void showScreen(Framebuffer& screen) override { shownScreen = &screen; }
   float timeOfDay() override;
   void pauseAfterReading(std::chrono::nanoseconds offset) override;
