@@ -52,10 +52,6 @@ void writePng(const char* path, const std::vector<uint8_t>& indexes) {
 
 }  // namespace
 
-void toArgb(const uint8_t* indexes, size_t count, uint32_t* argb) {
-  for (size_t i = 0; i < count; ++i) argb[i] = 0xFF000000u | vgaPalette[indexes[i] & 15];
-}
-
 struct Window::Display {
   SDL_Window* window = nullptr;
   bool painted = false;  // the window's surface can be painted
@@ -368,7 +364,6 @@ void Window::presentLoop(Display& d) {
       SDL_UpdateWindowSurfaceRects(d.window, sent.data(), static_cast<int>(sent.size()));
     }
     lastPresent = now;
-    redraw = false;
   }
 }
 

@@ -69,7 +69,4 @@ class Window {
   bool pictureTold_ = false;       // under lock_: a new picture, for a driver that cannot wait
 };
 
-// The screen's palette indexes as 0xAARRGGBB, row after row.
-void toArgb(const uint8_t* indexes, size_t count, uint32_t* argb);
-
 }  // namespace veltor
