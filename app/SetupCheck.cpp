@@ -12,6 +12,7 @@
 #include "platform/KeyEvents.h"
 #include "platform/Unwind.h"
 #include "platform/port/DirectPort.h"
+#include "platform/port/HexText.h"
 #include "platform/port/PortSetup.h"
 
 namespace veltor {
@@ -20,12 +21,6 @@ namespace {
 
 constexpr int statusReads = 8;  // enough to catch a line that flickers at rest
 constexpr auto betweenReads = std::chrono::milliseconds(10);
-
-std::string hex(int32_t value, int digits = 0) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%0*x", digits, static_cast<unsigned>(value));
-  return text;
-}
 
 // The lines the check writes.
 class Report {
@@ -144,7 +139,7 @@ int checkBoard(Report& report, BoardLink& link) {
   }
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   std::string bytes;
-  for (int32_t byte : link.readOutBytes) bytes += (bytes.empty() ? "" : " ") + hex(byte, 2);
+  for (int32_t byte : link.readOutBytes) bytes += (bytes.empty() ? "" : " ") + hexText(byte, 2);
   // A board that converts drops its complete line first; one that was high all along, with every
   // byte at one level, is a line nothing drives.
   const bool resting = link.dataLineRestedHigh() || link.dataLineRestedLow();
@@ -167,7 +162,7 @@ int runSetupCheck(int lpt, const PortPaths& paths, std::FILE* out) {
   Report report(out);
   const int32_t base = lpt == 2 ? 0x278 : 0x378;
   const std::string name = "LPT" + std::to_string(lpt);
-  report.text("veltor: the set-up for " + name + " (port " + hex(base) + ")");
+  report.text("veltor: the set-up for " + name + " (port " + hexText(base) + ")");
 
   checkModules(report, paths);
 
@@ -178,7 +173,7 @@ int runSetupCheck(int lpt, const PortPaths& paths, std::FILE* out) {
     report.fail("device: " + choice.failure);
   } else {
     report.ok("device: " + name + " is " + choice.device + ", the kernel's parport" + std::to_string(choice.port->number) +
-              " at " + hex(choice.port->base));
+              " at " + hexText(choice.port->base));
     checkDeviceFile(report, choice.device);
     try {
       PpdevPort claim(choice.device, choice.port->base);
@@ -205,7 +200,7 @@ int runSetupCheck(int lpt, const PortPaths& paths, std::FILE* out) {
   } else if (ppdevRefused) {
     report.skip("direct port I/O: not used on a port that ppdev refused: the fix above is the one");
   } else if (!listedParallelPort(paths.proc, portBase)) {
-    report.fail("direct port I/O: " + paths.proc + "/ioports lists no parallel port at " + hex(portBase) +
+    report.fail("direct port I/O: " + paths.proc + "/ioports lists no parallel port at " + hexText(portBase) +
                 " (or hides the addresses from this user); fix: " +
                 (kernelModuleLoaded(paths, "parport_pc") ? "the one above" : "sudo modprobe parport_pc ppdev"));
   } else if (!paths.directIo) {
@@ -214,7 +209,7 @@ int runSetupCheck(int lpt, const PortPaths& paths, std::FILE* out) {
     try {
       DirectPort direct(portBase);
       directServes = true;
-      report.ok("direct port I/O at " + hex(portBase) + ": allowed; the logger drives the port this way");
+      report.ok("direct port I/O at " + hexText(portBase) + ": allowed; the logger drives the port this way");
     } catch (const DirectPortError& e) {
       report.fail(e.message + "; or load ppdev (sudo modprobe ppdev)");
     }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/port/PpdevPort.h"
+#include "platform/port/HexText.h"
 #include "platform/LastResort.h"
 #include "platform/Unwind.h"
 
@@ -21,12 +22,6 @@ namespace veltor {
 namespace {
 
 constexpr int registers = 3;  // data, status, control
-
-std::string hex(int32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(value));
-  return text;
-}
 
 }  // namespace
 
@@ -61,7 +56,7 @@ std::optional<IoPortRange> listedParallelPort(const std::string& procRoot, int32
 DirectPort::DirectPort(int32_t base) : base_(base) {
   if (::ioperm(static_cast<unsigned long>(base), registers, 1) != 0) {
     const int error = errno;
-    throw DirectPortError{"direct port I/O at " + hex(base) + ": " + std::strerror(error) +
+    throw DirectPortError{"direct port I/O at " + hexText(base) + ": " + std::strerror(error) +
                           (error == EPERM ? "; it needs root (CAP_SYS_RAWIO)" : "")};
   }
   // The last resort's way to the lines: one port instruction.
@@ -75,14 +70,14 @@ DirectPort::~DirectPort() {
 
 void DirectPort::portWrite(int32_t address, uint8_t byte) {
   if (address < base_ || address >= base_ + registers)
-    throw FatalError("direct port I/O: " + hex(address) + " is not a register of the port at " + hex(base_),
+    throw FatalError("direct port I/O: " + hexText(address) + " is not a register of the port at " + hexText(base_),
                      exitStatus::hostError);
   ::outb(byte, static_cast<unsigned short>(address));
 }
 
 uint8_t DirectPort::portRead(int32_t address) {
   if (address < base_ || address >= base_ + registers)
-    throw FatalError("direct port I/O: " + hex(address) + " is not a register of the port at " + hex(base_),
+    throw FatalError("direct port I/O: " + hexText(address) + " is not a register of the port at " + hexText(base_),
                      exitStatus::hostError);
   return ::inb(static_cast<unsigned short>(address));
 }
@@ -90,7 +85,7 @@ uint8_t DirectPort::portRead(int32_t address) {
 #else
 
 DirectPort::DirectPort(int32_t base) : base_(base) {
-  throw DirectPortError{"direct port I/O at " + hex(base) + ": only x86 machines have port instructions"};
+  throw DirectPortError{"direct port I/O at " + hexText(base) + ": only x86 machines have port instructions"};
 }
 DirectPort::~DirectPort() = default;
 void DirectPort::portWrite(int32_t, uint8_t) {}

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/port/HexText.h"
 #include "platform/LastResort.h"
 #include "platform/Unwind.h"
 
@@ -27,12 +28,6 @@ constexpr int32_t registers = 3;  // data, status, control
 void zeroLines(int fd) {
   unsigned char zero = 0;
   ::ioctl(fd, PPWDATA, &zero);
-}
-
-std::string hex(int32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(value));
-  return text;
 }
 
 bool holds(int32_t base, int32_t address) { return address >= base && address < base + registers; }
@@ -93,13 +88,13 @@ PpdevChoice choosePpdevDevice(const std::vector<KernelPort>& ports, int32_t addr
     return choice;
   }
 
-  const std::string at = "no parallel port at " + hex(choice.requestedBase) + ": ";
+  const std::string at = "no parallel port at " + hexText(choice.requestedBase) + ": ";
   if (ports.empty()) {
     choice.failure = at + "the kernel knows none; load the modules parport_pc and ppdev (sudo modprobe parport_pc ppdev)";
   } else {
     std::string known;
     for (const KernelPort& port : ports)
-      known += (known.empty() ? "" : ", ") + ("parport" + std::to_string(port.number)) + " at " + hex(port.base);
+      known += (known.empty() ? "" : ", ") + ("parport" + std::to_string(port.number)) + " at " + hexText(port.base);
     choice.failure = at + "the kernel knows " + known + "; choose the LPT port that is there, or enable the port in the BIOS set-up";
   }
   return choice;
@@ -173,7 +168,7 @@ void PpdevPort::portWrite(int32_t address, uint8_t byte) {
   switch (address - base_) {
     case 0: control(PPWDATA, &value, "PPWDATA"); return;
     case 2: control(PPWCONTROL, &value, "PPWCONTROL"); return;
-    default: throw FatalError(device_ + ": no register to write at " + hex(address), exitStatus::hostError);
+    default: throw FatalError(device_ + ": no register to write at " + hexText(address), exitStatus::hostError);
   }
 }
 
@@ -183,7 +178,7 @@ uint8_t PpdevPort::portRead(int32_t address) {
     case 0: control(PPRDATA, &value, "PPRDATA"); break;
     case 1: control(PPRSTATUS, &value, "PPRSTATUS"); break;  // the raw register, no bit inverted
     case 2: control(PPRCONTROL, &value, "PPRCONTROL"); break;
-    default: throw FatalError(device_ + ": no register to read at " + hex(address), exitStatus::hostError);
+    default: throw FatalError(device_ + ": no register to read at " + hexText(address), exitStatus::hostError);
   }
   return value;
 }
