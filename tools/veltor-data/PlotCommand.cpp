@@ -359,6 +359,8 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
     });
     if (!seenLowest)
       throw FileError(options.file + ": no records to draw" + (options.from || options.to ? " in that time" : ""));
+    // Both ends given: the span is theirs, and a second pass would draw the same.
+    if (options.from && options.to) break;
     if (*seenLowest >= lowest.value_or(*seenLowest) && *seenHighest <= highest.value_or(*seenHighest)) break;
     lowest = seenLowest;
     highest = seenHighest;
