@@ -101,7 +101,8 @@ std::vector<CommandLineItem> readCommandLine(std::span<const OptionSpec> specs,
         const std::string shown = typed.substr(0, typed.find('='));
         if (found.size() > 1) {
           std::string list;
-          for (size_t i = 0; i < found.size(); ++i) list += (i == 0 ? "" : i + 1 == found.size() ? " or " : ", ") + found[i];
+          for (size_t i = 0; i < found.size(); ++i)
+            list += (i == 0 ? "" : i + 1 == found.size() ? " or " : ", ") + found[i];
           items.push_back(error("option '" + shown + "' is ambiguous: " + list));
         } else {
           items.push_back(error("unknown option '" + shown + "'"));
@@ -118,7 +119,8 @@ std::vector<CommandLineItem> readCommandLine(std::span<const OptionSpec> specs,
     item.option = static_cast<size_t>(spec - specs.data());
     if (optarg != nullptr) {
       item.value = optarg;
-    } else if (spec->value == OptionSpec::Value::optional && optind < argc && argv[static_cast<size_t>(optind)][0] != '-') {
+    } else if (spec->value == OptionSpec::Value::optional && optind < argc &&
+               argv[static_cast<size_t>(optind)][0] != '-') {
       item.value = argv[static_cast<size_t>(optind++)];
     }
     items.push_back(std::move(item));

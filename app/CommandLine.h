@@ -10,8 +10,8 @@ namespace veltor {
 
 struct OptionSpec {
   enum class Value { none, required, optional };
-  const char* name;     // the long name, without "--"
-  char shortName;       // 0 for none
+  const char* name;  // the long name, without "--"
+  char shortName;    // 0 for none
   Value value = Value::none;
 };
 

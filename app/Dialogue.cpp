@@ -36,14 +36,10 @@ bool askYesOrNo(ScreenServices& s, std::string_view question) {
 
 const char* channelConfirmation(int16_t channelCount) {
   switch (channelCount) {
-    case 1:
-      return "CHANNEL 1 SELECTED";
-    case 2:
-      return "CHANNELS 1 AND 2 SELECTED";
-    case 3:
-      return "CHANNELS 1, 2 AND 3 SELECTED";
-    default:
-      return "CHANNELS 1, 2, 3 AND 4 SELECTED";
+    case 1: return "CHANNEL 1 SELECTED";
+    case 2: return "CHANNELS 1 AND 2 SELECTED";
+    case 3: return "CHANNELS 1, 2 AND 3 SELECTED";
+    default: return "CHANNELS 1, 2, 3 AND 4 SELECTED";
   }
 }
 

@@ -63,8 +63,7 @@ void checkModules(Report& report, const PortPaths& paths) {
 void checkDeviceFile(Report& report, const std::string& device) {
   const DeviceFile file = inspectDeviceFile(device);
   if (file.error != 0) {
-    report.fail(device + ": " + std::strerror(file.error) +
-                (file.error == ENOENT ? "; fix: sudo modprobe ppdev" : ""));
+    report.fail(device + ": " + std::strerror(file.error) + (file.error == ENOENT ? "; fix: sudo modprobe ppdev" : ""));
     return;
   }
   const std::string seen = device + ": owner " + file.owner + ", group " + file.group + ", mode " + file.mode;
@@ -72,18 +71,18 @@ void checkDeviceFile(Report& report, const std::string& device) {
     report.fail(seen + ": not a device node; fix: remove it and load ppdev (sudo modprobe ppdev)");
     return;
   }
-  const std::string member = file.inGroup         ? "you (" + file.user + ") are in group " + file.group
-                             : file.listedInGroup ? "you (" + file.user + ") are in group " + file.group +
-                                                        " from your next login on"
-                                                  : "you (" + file.user + ") are not in group " + file.group;
+  const std::string member = file.inGroup ? "you (" + file.user + ") are in group " + file.group
+                             : file.listedInGroup
+                                 ? "you (" + file.user + ") are in group " + file.group + " from your next login on"
+                                 : "you (" + file.user + ") are not in group " + file.group;
   if (file.accessError == 0) {
     report.ok(seen + "; " + member + "; you may read and write it");
     return;
   }
   const bool groupMayUse = file.mode.compare(4, 2, "rw") == 0 && file.group != "root";
-  const std::string fix = !groupMayUse          ? "install the udev rule 60-veltor-parport.rules (see the README)"
-                          : file.listedInGroup  ? "log in again (or run: newgrp " + file.group + ")"
-                                                : "sudo usermod -aG " + file.group + " $USER, then log in again";
+  const std::string fix = !groupMayUse         ? "install the udev rule 60-veltor-parport.rules (see the README)"
+                          : file.listedInGroup ? "log in again (or run: newgrp " + file.group + ")"
+                                               : "sudo usermod -aG " + file.group + " $USER, then log in again";
   report.fail(seen + "; " + member + "; you may not read and write it (" + std::strerror(file.accessError) +
               "); fix: " + fix);
 }
@@ -92,9 +91,9 @@ void checkDeviceFile(Report& report, const std::string& device) {
 void checkStatusLine(Report& report, const std::array<int32_t, statusReads>& reads, int32_t bit, bool everyLineHigh) {
   int high = 0;
   for (int32_t status : reads) high += (status & bit) ? 1 : 0;
-  const std::string counted = (high == 0 ? "low in " + std::to_string(statusReads)
-                                         : "high in " + std::to_string(high)) +
-                              " of " + std::to_string(statusReads) + " reads";
+  const std::string counted =
+      (high == 0 ? "low in " + std::to_string(statusReads) : "high in " + std::to_string(high)) + " of " +
+      std::to_string(statusReads) + " reads";
   const bool steady = high == 0 || high == statusReads;
   if (bit == line::mains) {
     const std::string name = "mains jumper (status bit 5, pin 12): " + counted;
@@ -104,7 +103,8 @@ void checkStatusLine(Report& report, const std::array<int32_t, statusReads>& rea
   if (bit == line::complete) {
     const std::string name = "conversion complete (status bit 4, pin 13): " + counted;
     if (!steady) return report.warn(name + ": it changes at rest: a loose cable");
-    if (high == 0) return report.warn(name + ": a board at rest holds it high: no power, or a board that never finishes");
+    if (high == 0)
+      return report.warn(name + ": a board at rest holds it high: no power, or a board that never finishes");
     return report.ok(name + ": the board is ready");
   }
   const std::string name = "data line (status bit 3, pin 15): " + counted;
@@ -133,8 +133,9 @@ int checkBoard(Report& report, BoardLink& link) {
   try {
     link.readZero();
   } catch (const BoardNotResponding&) {
-    report.fail("zero conversion: the complete line did not rise within the limit of 2 s; the board does not answer; "
-                "fix: check the cable and the board's power");
+    report.fail(
+        "zero conversion: the complete line did not rise within the limit of 2 s; the board does not answer; "
+        "fix: check the cable and the board's power");
     return exitStatus::boardNotResponding;
   }
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
@@ -172,8 +173,8 @@ int runSetupCheck(int lpt, const PortPaths& paths, std::FILE* out) {
   if (!choice.port) {
     report.fail("device: " + choice.failure);
   } else {
-    report.ok("device: " + name + " is " + choice.device + ", the kernel's parport" + std::to_string(choice.port->number) +
-              " at " + hexText(choice.port->base));
+    report.ok("device: " + name + " is " + choice.device + ", the kernel's parport" +
+              std::to_string(choice.port->number) + " at " + hexText(choice.port->base));
     checkDeviceFile(report, choice.device);
     try {
       PpdevPort claim(choice.device, choice.port->base);
@@ -182,7 +183,8 @@ int runSetupCheck(int lpt, const PortPaths& paths, std::FILE* out) {
     } catch (const PpdevError& e) {
       ppdevRefused = !e.noDevice;
       if (e.inUse && kernelModuleLoaded(paths, "lp")) {
-        report.fail("claim: " + choice.device + ": the port is in use by the printer driver lp; fix: sudo modprobe -r lp");
+        report.fail("claim: " + choice.device +
+                    ": the port is in use by the printer driver lp; fix: sudo modprobe -r lp");
       } else if (e.inUse) {
         report.fail("claim: " + choice.device + ": the port is in use by another program; fix: end it (fuser -v " +
                     choice.device + " names it)");
@@ -234,8 +236,10 @@ int runSetupCheck(int lpt, const PortPaths& paths, std::FILE* out) {
   }
 
   switch (status) {
-    case exitStatus::ok: report.text("the board answered on " + name + ": answer " + std::to_string(lpt) +
-                                     " to the logger's port question"); break;
+    case exitStatus::ok:
+      report.text("the board answered on " + name + ": answer " + std::to_string(lpt) +
+                  " to the logger's port question");
+      break;
     case exitStatus::boardNotResponding: report.text("the board did not answer on " + name); break;
     default: report.text(name + " cannot be used: fix the first failure above and check again"); break;
   }

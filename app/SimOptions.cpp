@@ -256,7 +256,9 @@ std::string simHelp() {
          "                        noise:RMS_MV                  Gaussian noise, the same on every run\n"
          "                        file:FILE[:COLUMN]            the values of column COLUMN (default N) of a\n"
          "                                                      data file, the next record at each set, looping\n"
-         "                      defaults: " + defaultsText + "\n"
+         "                      defaults: " +
+         defaultsText +
+         "\n"
          "  --zero COUNTS       what a reference conversion yields, -65536 to 65535 (default 0);\n"
          "                      an input conversion yields 64 counts per millivolt plus this\n"
          "  --mains 50|60       the board's mains jumper (default 50)\n"

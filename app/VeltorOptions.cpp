@@ -15,8 +15,8 @@ VeltorCommandLine parseVeltorOptions(const std::vector<std::string>& arguments) 
   for (const CommandLineItem& item : readCommandLine(specs, arguments)) {
     if (item.kind != CommandLineItem::Kind::option) {
       result.action = VeltorCommandLine::Action::error;
-      result.message = item.kind == CommandLineItem::Kind::error ? item.text
-                                                                 : "unexpected argument '" + item.text + "'";
+      result.message =
+          item.kind == CommandLineItem::Kind::error ? item.text : "unexpected argument '" + item.text + "'";
       return result;
     }
     if (item.option == check) {

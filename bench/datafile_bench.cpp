@@ -13,7 +13,8 @@ std::string dayOfRecords() {
   std::string text;
   for (int t = 0; t < 86400; ++t) {
     text += veltor::formatElapsed(t);
-    for (int c = 0; c < 4; ++c) text += " " + veltor::formatMillivolts(static_cast<float>((t * (c + 3)) % 131071 - 65535) / 64.0f);
+    for (int c = 0; c < 4; ++c)
+      text += " " + veltor::formatMillivolts(static_cast<float>((t * (c + 3)) % 131071 - 65535) / 64.0f);
     text += "\r\n";
   }
   return text;
@@ -30,7 +31,8 @@ void recordReaderParse(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(sum);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-  state.counters["records_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()) * 86400, benchmark::Counter::kIsRate);
+  state.counters["records_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 86400, benchmark::Counter::kIsRate);
 }
 BENCHMARK(recordReaderParse)->Unit(benchmark::kMillisecond);
 

@@ -38,9 +38,9 @@ void portAccessInTransfer(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(board.transferByte(word));
   }
-  state.counters["ns_per_access"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * accessesPerTransfer * 1e-9,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_access"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * accessesPerTransfer * 1e-9,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(portAccessInTransfer);
 

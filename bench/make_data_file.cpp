@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
       text.clear();
     }
   }
-  if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fclose(file) != 0) return std::perror(argv[1]), 1;
+  if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fclose(file) != 0)
+    return std::perror(argv[1]), 1;
   return 0;
 }

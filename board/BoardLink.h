@@ -12,15 +12,15 @@ namespace veltor {
 
 // Output lines, bits of the data register.
 namespace line {
-inline constexpr int32_t idle = 0x13;        // bits 0, 1 high, select high, clock and data low
-inline constexpr int32_t clock = 0x04;       // serial clock to the board
-inline constexpr int32_t dataOut = 0x08;     // serial data to the board
-inline constexpr int32_t select = 0x10;      // select, active low
-inline constexpr int32_t strobe = 0x20;      // one high pulse per set
+inline constexpr int32_t idle = 0x13;     // bits 0, 1 high, select high, clock and data low
+inline constexpr int32_t clock = 0x04;    // serial clock to the board
+inline constexpr int32_t dataOut = 0x08;  // serial data to the board
+inline constexpr int32_t select = 0x10;   // select, active low
+inline constexpr int32_t strobe = 0x20;   // one high pulse per set
 // Input lines, bits of the status register.
-inline constexpr int32_t dataIn = 0x08;      // serial data from the board
-inline constexpr int32_t complete = 0x10;    // conversion complete when 1
-inline constexpr int32_t mains = 0x20;       // 0x20: board set for 50 Hz, 0: 60 Hz
+inline constexpr int32_t dataIn = 0x08;    // serial data from the board
+inline constexpr int32_t complete = 0x10;  // conversion complete when 1
+inline constexpr int32_t mains = 0x20;     // 0x20: board set for 50 Hz, 0: 60 Hz
 }  // namespace line
 
 // One command word as eight cells of 0 or 1; cell i is bit i of the byte sent.

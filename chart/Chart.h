@@ -10,8 +10,8 @@
 namespace veltor {
 
 // The chart's colours (palette indexes), also used where its data are drawn again.
-inline constexpr int frameColour = 1;  // every frame line
-inline constexpr int textColour = 9;   // every fixed text
+inline constexpr int frameColour = 1;                                    // every frame line
+inline constexpr int textColour = 9;                                     // every fixed text
 inline constexpr std::array<int16_t, 4> channelColours = {14, 4, 2, 3};  // channels 1 to 4
 
 // Chart screen: graphics mode, world window, frame, labels and channel styles.

@@ -27,11 +27,11 @@ void drawChart(Run& run) {
   s.setWorldWindow(-170, -240, 470, 240);
   step();
 
-  line(-5, 0, 470, 0);        // zero line, with its stub left of the axis
-  line(0, 220, 0, -225);      // y axis, with its stub below the frame
-  line(0, 220, 470, 220);     // top border
-  line(0, -220, 470, -220);   // bottom border
-  line(470, 220, 470, -220);  // right border
+  line(-5, 0, 470, 0);                                        // zero line, with its stub left of the axis
+  line(0, 220, 0, -225);                                      // y axis, with its stub below the frame
+  line(0, 220, 470, 220);                                     // top border
+  line(0, -220, 470, -220);                                   // bottom border
+  line(470, 220, 470, -220);                                  // right border
   for (int x : {100, 200, 300, 400}) line(x, -220, x, -225);  // time ticks
 
   s.setTextColour(textColour);

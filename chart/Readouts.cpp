@@ -42,7 +42,8 @@ std::string formatMillivolts(float value) {
   if (!(magnitude < 0x1p24f)) {
     // Whole numbers (or not numbers at all): no rounding to do, the decimals are 00.
     char digits[64];
-    auto end = std::to_chars(digits, digits + sizeof digits, static_cast<double>(magnitude), std::chars_format::fixed, 0).ptr;
+    auto end =
+        std::to_chars(digits, digits + sizeof digits, static_cast<double>(magnitude), std::chars_format::fixed, 0).ptr;
     text.append(digits, end);
     text += ".00";
   } else {

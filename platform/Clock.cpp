@@ -16,9 +16,11 @@ LocalReading readLocalClock() {
   clock_gettime(CLOCK_REALTIME, &now);
   std::tm local{};
   localtime_r(&now.tv_sec, &local);
-  const auto hundredth = std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec - now.tv_nsec % 10'000'000);
+  const auto hundredth =
+      std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec - now.tv_nsec % 10'000'000);
   return {timeOfDayFrom(local.tm_hour, local.tm_min, local.tm_sec, now.tv_nsec),
-          std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(hundredth))};
+          std::chrono::system_clock::time_point(
+              std::chrono::duration_cast<std::chrono::system_clock::duration>(hundredth))};
 }
 
 float localTimeOfDay() { return readLocalClock().timeOfDay; }

@@ -35,8 +35,9 @@ void KeyEvents::requestTerminate() {
 
 void KeyEvents::pressAt(uint64_t eventPoint, FunctionKey key) {
   ScriptedPress p{eventPoint, key};
-  auto at = std::upper_bound(scripted_.begin(), scripted_.end(), p,
-                             [](const ScriptedPress& a, const ScriptedPress& b) { return a.eventPoint < b.eventPoint; });
+  auto at = std::upper_bound(scripted_.begin(), scripted_.end(), p, [](const ScriptedPress& a, const ScriptedPress& b) {
+    return a.eventPoint < b.eventPoint;
+  });
   scripted_.insert(at, p);
   scriptedDue_ = scripted_.front().eventPoint;
 }

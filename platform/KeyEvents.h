@@ -30,7 +30,8 @@ class KeyEvents {
   // Event point: acts on a pending press of an armed key that is not held.
   void serviceKeyEvents() {
     ++eventPoint_;
-    if (eventPoint_ >= scriptedDue_ || waiting_.load(std::memory_order_relaxed)) [[unlikely]] act();
+    if (eventPoint_ >= scriptedDue_ || waiting_.load(std::memory_order_relaxed)) [[unlikely]]
+      act();
   }
 
   // A press of `key`, made now; any thread. A key that is not armed ignores it.
@@ -50,9 +51,9 @@ class KeyEvents {
   struct Slot {
     std::atomic<bool> armed{false};
     Handler handler;
-    bool pending = false;     // a press recorded and not yet acted on
-    uint64_t pendingStep = 0; // the step during which it was recorded
-    bool held = false;        // from entering the handler until the key is armed again
+    bool pending = false;      // a press recorded and not yet acted on
+    uint64_t pendingStep = 0;  // the step during which it was recorded
+    bool held = false;         // from entering the handler until the key is armed again
   };
   struct ScriptedPress {
     uint64_t eventPoint;
@@ -66,14 +67,14 @@ class KeyEvents {
 
   uint64_t eventPoint_ = 0;
   uint64_t scriptedDue_ = std::numeric_limits<uint64_t>::max();  // event point of the next scripted press
-  std::atomic<bool> waiting_{false};       // something arrived that `act` has not looked at
+  std::atomic<bool> waiting_{false};                             // something arrived that `act` has not looked at
   std::atomic<bool> terminateRequested_{false};
   bool stopped_ = false;
   Handler terminateHandler_;
   Slot slots_[2];
   std::mutex inboxLock_;
-  std::vector<FunctionKey> inbox_;          // presses from other threads, in the order made
-  std::vector<ScriptedPress> scripted_;     // sorted by event point
+  std::vector<FunctionKey> inbox_;       // presses from other threads, in the order made
+  std::vector<ScriptedPress> scripted_;  // sorted by event point
 };
 
 }  // namespace veltor

@@ -57,7 +57,10 @@ void lockWhole(int fd, const std::string& path) {
 class PosixFile : public FileSink {
  public:
   PosixFile(std::string path, int fd, const struct stat& created)
-      : path_(std::move(path)), fd_(fd), regular_(S_ISREG(created.st_mode)), device_(created.st_dev),
+      : path_(std::move(path)),
+        fd_(fd),
+        regular_(S_ISREG(created.st_mode)),
+        device_(created.st_dev),
         inode_(created.st_ino) {}
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
@@ -110,8 +113,8 @@ class PosixFile : public FileSink {
 
   std::string path_;
   int fd_;
-  bool regular_;   // an ordinary file: locked, checked before each write, cut back after a failed one
-  dev_t device_;   // the file created, as the name must still lead to it
+  bool regular_;  // an ordinary file: locked, checked before each write, cut back after a failed one
+  dev_t device_;  // the file created, as the name must still lead to it
   ino_t inode_;
 };
 

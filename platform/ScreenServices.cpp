@@ -32,8 +32,7 @@ std::string ScreenServices::consoleReadLine() {
   host_.terminalWrite("? ");
   LineInput input = host_.terminalReadLine();
   switch (input.kind) {
-    case LineInput::Kind::line:
-      return input.text;
+    case LineInput::Kind::line: return input.text;
     case LineInput::Kind::interrupted:
       // Break: the program ends after one more key; the port keeps what was last written to it.
       host_.terminalWrite("*Break*\nPress any key to return to system");

@@ -76,8 +76,8 @@ class ScreenServices {
   bool graphics_ = false;
   bool keyReading_ = false;
   std::unique_ptr<FileSink> file_;
-  std::string pending_;  // file text waiting for its line end
-  uint64_t records_ = 0; // lines written whole since the file was created
+  std::string pending_;   // file text waiting for its line end
+  uint64_t records_ = 0;  // lines written whole since the file was created
   std::function<void()> errorTrap_;
   std::string afterScreen_;
 };

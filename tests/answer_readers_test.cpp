@@ -22,12 +22,9 @@ constexpr AnswerKind overflow = AnswerKind::overflow;
 
 const char* kindName(AnswerKind kind) {
   switch (kind) {
-    case AnswerKind::value:
-      return "value";
-    case AnswerKind::malformed:
-      return "malformed";
-    case AnswerKind::overflow:
-      return "overflow";
+    case AnswerKind::value: return "value";
+    case AnswerKind::malformed: return "malformed";
+    case AnswerKind::overflow: return "overflow";
   }
   return "?";
 }

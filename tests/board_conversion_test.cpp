@@ -37,8 +37,12 @@ TEST(Convert, CombinesTheThreeReadOutBytes) {
     int32_t reading;
   };
   const Case cases[] = {
-      {0x00, 0x00, 0x08, -65536}, {0xFF, 0xFF, 0x00, 65535}, {0xFF, 0xFF, 0xFF, -1},
-      {0x00, 0x00, 0xF7, 0},      {0x02, 0x01, 0xF7, 258},   {0x34, 0x12, 0x00, 0x1234},
+      {0x00, 0x00, 0x08, -65536},
+      {0xFF, 0xFF, 0x00, 65535},
+      {0xFF, 0xFF, 0xFF, -1},
+      {0x00, 0x00, 0xF7, 0},
+      {0x02, 0x01, 0xF7, 258},
+      {0x34, 0x12, 0x00, 0x1234},
       {0x34, 0x12, 0x08, 0x1234 - 65536},
       {0x00, 0x80, 0x00, 32768},  // bit 15 is a value bit, not the sign
       {0x01, 0x00, 0x01, 1},      // bits of B2 other than bit 3 count for nothing
@@ -65,7 +69,8 @@ TEST(Convert, MakesTheHundredAndFourWritesOfAnInputConversion) {
   const std::vector<uint8_t> second{0x03, 0x03, 0x07, 0x03, 0x0B, 0x0F, 0x03, 0x03, 0x07, 0x03, 0x03, 0x07, 0x03,
                                     0x03, 0x07, 0x03, 0x03, 0x07, 0x03, 0x0B, 0x0F, 0x03, 0x03, 0x07, 0x03, 0x13};
   std::vector<uint8_t> expected;
-  for (const auto* part : {&start, &first, &second, &second}) expected.insert(expected.end(), part->begin(), part->end());
+  for (const auto* part : {&start, &first, &second, &second})
+    expected.insert(expected.end(), part->begin(), part->end());
   EXPECT_EQ(t.port.writes(), expected);
   EXPECT_EQ(t.port.readCount(), 33u);
   // The wait's one read comes right after the start transfer's select-high write.
@@ -134,7 +139,8 @@ TEST(Convert, GivesUpWhenTheCompleteLineNeverRises) {
 
 // On the simulated board.
 struct Board {
-  explicit Board(SimulatedBoardSettings settings = {}) : board(withInstantConversions(settings), [this] { return now; }) {
+  explicit Board(SimulatedBoardSettings settings = {})
+      : board(withInstantConversions(settings), [this] { return now; }) {
     board.keepLogs(true);
     link.writeLatch(line::idle);
   }
@@ -185,9 +191,9 @@ TEST(Convert, ReadsWhatTheBoardConverts) {
     int32_t input;
   };
   const Case cases[] = {
-      {0, 0, 0},          {1.5, 0, 96},         {-1.5, 0, -96},        {600, 0, 38400},
-      {-600, 25, -38375}, {1023.98, 0, 65535},  {2000, 0, 65535},      {-1024, 0, -65536},
-      {-5000, 0, -65536}, {0, -65536, -65536},  {0, 65535, 65535},     {0.0078125, 0, 0},  // half to even
+      {0, 0, 0},          {1.5, 0, 96},        {-1.5, 0, -96},    {600, 0, 38400},
+      {-600, 25, -38375}, {1023.98, 0, 65535}, {2000, 0, 65535},  {-1024, 0, -65536},
+      {-5000, 0, -65536}, {0, -65536, -65536}, {0, 65535, 65535}, {0.0078125, 0, 0},  // half to even
       {0.0234375, 0, 2},  {-0.0078125, 3, 3},
   };
   for (const Case& c : cases) {

@@ -64,8 +64,8 @@ TEST(TransferByte, MakesTwentySixWritesAndEightReadsInOrder) {
 TEST(TransferByte, SendsTheExampleBytesAsWritten) {
   Link t;
   t.link.transferByte(wordOf(0xC0));
-  const std::vector<uint8_t> c0{0x03, 0x0B, 0x0F, 0x03, 0x0B, 0x0F, 0x03, 0x03, 0x07, 0x03, 0x03, 0x07, 0x03, 0x03,
-                                0x07, 0x03, 0x03, 0x07, 0x03, 0x03, 0x07, 0x03, 0x03, 0x07, 0x03, 0x13};
+  const std::vector<uint8_t> c0{0x03, 0x0B, 0x0F, 0x03, 0x0B, 0x0F, 0x03, 0x03, 0x07, 0x03, 0x03, 0x07, 0x03,
+                                0x03, 0x07, 0x03, 0x03, 0x07, 0x03, 0x03, 0x07, 0x03, 0x03, 0x07, 0x03, 0x13};
   EXPECT_EQ(t.port.writes(), c0);
 
   // The channel word of channel 1 raises the data line in writes 23 and 24 only.
@@ -98,7 +98,8 @@ TEST(TransferByte, PassesBitsZeroOneAndFiveThrough) {
 // that do not count.
 std::vector<uint8_t> samplesOf(uint8_t byte, uint8_t others = 0) {
   std::vector<uint8_t> reads;
-  for (int bit = 7; bit >= 0; --bit) reads.push_back(static_cast<uint8_t>((others & ~0x08) | (((byte >> bit) & 1) ? 0x08 : 0)));
+  for (int bit = 7; bit >= 0; --bit)
+    reads.push_back(static_cast<uint8_t>((others & ~0x08) | (((byte >> bit) & 1) ? 0x08 : 0)));
   return reads;
 }
 

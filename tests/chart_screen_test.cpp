@@ -70,13 +70,13 @@ const std::string title = "VELTOR 4 CHANNEL DATA LOGGER           F1 TO TERMINAT
 
 std::unique_ptr<Framebuffer> chartAsTabled(int64_t interval) {
   auto p = std::make_unique<Framebuffer>();
-  fill(*p, 165, 639, 240, 240, 1);  // zero line
-  fill(*p, 170, 170, 20, 464, 1);   // y axis
-  fill(*p, 170, 639, 20, 20, 1);    // top border
-  fill(*p, 170, 639, 459, 459, 1);  // bottom border
-  fill(*p, 639, 639, 20, 459, 1);   // right border
+  fill(*p, 165, 639, 240, 240, 1);                                                // zero line
+  fill(*p, 170, 170, 20, 464, 1);                                                 // y axis
+  fill(*p, 170, 639, 20, 20, 1);                                                  // top border
+  fill(*p, 170, 639, 459, 459, 1);                                                // bottom border
+  fill(*p, 639, 639, 20, 459, 1);                                                 // right border
   for (int column : {270, 369, 469, 569}) fill(*p, column, column, 459, 464, 1);  // time ticks
-  paintText(*p, 30, 40, numberTextOf(interval * 100) + "SECS PER DIVISION", 9);  // after the ticks
+  paintText(*p, 30, 40, numberTextOf(interval * 100) + "SECS PER DIVISION", 9);   // after the ticks
   for (int row : {208, 176, 144, 112, 80, 48, 271, 303, 335, 367, 399, 431}) fill(*p, 165, 170, row, row, 1);
   paintText(*p, 1, 1, title, 9);
   paintText(*p, 9, 1, "TIME ELAPSED", 9);
@@ -316,7 +316,8 @@ TEST(ChartScreenGolden, IntervalMinus3) {
 
 // The stored references are the pictures of the layout, so they are checked themselves.
 TEST(ChartScreenGolden, StoredReferencesAreThePicturesOfTheLayout) {
-  const std::pair<int32_t, const char*> goldens[] = {{1, "chart_interval_1"}, {5, "chart_interval_5"}, {-3, "chart_interval_minus_3"}};
+  const std::pair<int32_t, const char*> goldens[] = {
+      {1, "chart_interval_1"}, {5, "chart_interval_5"}, {-3, "chart_interval_minus_3"}};
   for (auto [interval, name] : goldens) {
     auto stored = std::make_unique<Framebuffer>();
     testing::readPng(testing::goldenPath(name), *stored);
@@ -330,7 +331,8 @@ TEST(PngSupport, IndexedAndRgbReadBackAsWritten) {
   auto picture = std::make_unique<Framebuffer>();
   for (size_t i = 0; i < picture->pixels.size(); ++i) picture->pixels[i] = static_cast<uint8_t>((i * 7 + i / 640) % 16);
   for (auto format : {testing::PngFormat::indexed, testing::PngFormat::rgb}) {
-    const std::string path = std::string(VELTOR_BINARY_DIR) + "/png_support_" + (format == testing::PngFormat::rgb ? "rgb" : "indexed") + ".png";
+    const std::string path = std::string(VELTOR_BINARY_DIR) + "/png_support_" +
+                             (format == testing::PngFormat::rgb ? "rgb" : "indexed") + ".png";
     testing::writePng(path, *picture, format);
     auto back = std::make_unique<Framebuffer>();
     testing::readPng(path, *back);

@@ -38,7 +38,8 @@ TEST(CommandLine, ReadsEachArgumentInItsPlace) {
   };
   const Case cases[] = {
       {{}, {}},
-      {{"--output=a.txt", "--output", "b.txt", "-o", "c", "-od"}, {"output=a.txt", "output=b.txt", "output=c", "output=d"}},
+      {{"--output=a.txt", "--output", "b.txt", "-o", "c", "-od"},
+       {"output=a.txt", "output=b.txt", "output=c", "output=d"}},
       {{"--output="}, {"output="}},
       {{"--output", "-v"}, {"output=-v"}},
       {{"--out", "x", "--verb", "--col"}, {"output=x", "verbose", "color"}},

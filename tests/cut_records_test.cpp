@@ -26,7 +26,8 @@ TEST(CutRecords, EveryCutOfASetReadsBackWithItsWholeValues) {
     std::vector<std::vector<std::string>> records;
     bool lastCut = false;
     for (RecordReader::Result result; (result = reader.next()) != RecordReader::Result::end;) {
-      ASSERT_EQ(result, RecordReader::Result::record) << "F1 at event point " << at << ": " << reader.why() << "\n" << contents;
+      ASSERT_EQ(result, RecordReader::Result::record) << "F1 at event point " << at << ": " << reader.why() << "\n"
+                                                      << contents;
       const DataRecord& record = reader.record();
       records.emplace_back(record.values.begin(), record.values.begin() + record.valueCount);
       lastCut = record.cut;

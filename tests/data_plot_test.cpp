@@ -37,7 +37,7 @@ TEST(PlotAxes, TicksFallOnRoundValues) {
       {0, 86399.0 / 3600, true, 0, 25, 5, 0},
       {0.0041, 0.017, true, 0.004, 0.018, 0.002, 3},
       {1.3, 7.7, false, 1.3, 7.7, 1, 0},
-      {5, 5, true, 4, 6, 0.5, 1},  // an empty range is widened
+      {5, 5, true, 4, 6, 0.5, 1},    // an empty range is widened
       {10, 2, false, 5, 7, 0.5, 1},  // and a reversed one
   };
   for (const auto& c : cases) {
@@ -100,11 +100,14 @@ std::string svgColour(int index) {
   return "stroke:rgb(" + part(rgb >> 16 & 0xFF) + "," + part(rgb >> 8 & 0xFF) + "," + part(rgb & 0xFF) + ")";
 }
 
-bool isTrace(const SvgPath& p) { return p.style.find("stroke-width:1;") != std::string::npos && p.style.find("linecap:square") != std::string::npos; }
+bool isTrace(const SvgPath& p) {
+  return p.style.find("stroke-width:1;") != std::string::npos && p.style.find("linecap:square") != std::string::npos;
+}
 
 const SvgPath* traceOf(const std::vector<SvgPath>& all, int channel) {
   for (const SvgPath& p : all)
-    if (isTrace(p) && p.style.find(svgColour(channelColours[static_cast<size_t>(channel - 1)]) + ";") != std::string::npos)
+    if (isTrace(p) &&
+        p.style.find(svgColour(channelColours[static_cast<size_t>(channel - 1)]) + ";") != std::string::npos)
       return &p;
   return nullptr;
 }
@@ -115,7 +118,8 @@ std::array<double, 4> frameOf(const std::vector<SvgPath>& all) {
     if (p.style.find(svgColour(frameColour)) != std::string::npos && p.style.find("dasharray") == std::string::npos &&
         p.points.size() >= 4) {
       double l = 1e9, t = 1e9, r = -1e9, b = -1e9;
-      for (const Point& q : p.points) l = std::min(l, q.x), t = std::min(t, q.y), r = std::max(r, q.x), b = std::max(b, q.y);
+      for (const Point& q : p.points)
+        l = std::min(l, q.x), t = std::min(t, q.y), r = std::max(r, q.x), b = std::max(b, q.y);
       return {l - 0.5, t - 0.5, r + 0.5, b + 0.5};
     }
   ADD_FAILURE() << "no frame";
@@ -142,7 +146,9 @@ TEST(PlotSvg, EachChannelATraceInItsColourThroughItsValues) {
   EXPECT_EQ(traceOf(all, 2), nullptr);
   for (int channel : {1, 3}) {
     const std::string colour = svgColour(channelColours[static_cast<size_t>(channel - 1)]);
-    EXPECT_EQ(std::count_if(all.begin(), all.end(), [&](const SvgPath& p) { return p.style.find(colour + ";") != std::string::npos; }), 2)
+    EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                            [&](const SvgPath& p) { return p.style.find(colour + ";") != std::string::npos; }),
+              2)
         << "trace and legend of channel " << channel;
   }
 
@@ -170,7 +176,8 @@ TEST(PlotSvg, EachChannelATraceInItsColourThroughItsValues) {
       for (size_t i = 0; i + 1 < p.points.size(); i += 2)
         if (p.points[i].y == p.points[i + 1].y) gridY.push_back(p.points[i].y);
   ASSERT_EQ(gridY.size(), 10u);
-  for (size_t i = 0; i < gridY.size(); ++i) EXPECT_NEAR(millivolts(gridY[i]), -20 + 10.0 * static_cast<double>(i), 0.6 * 90 / (bottom - top));
+  for (size_t i = 0; i < gridY.size(); ++i)
+    EXPECT_NEAR(millivolts(gridY[i]), -20 + 10.0 * static_cast<double>(i), 0.6 * 90 / (bottom - top));
 }
 
 TEST(PlotSvg, StampsBeyondTheFirstAndLastRecordWidenTheTimeAxis) {

@@ -51,7 +51,8 @@ TEST(DataToolRules, AMeanJustBelowZeroShowsAsZero) {
   TempDir dir;
   auto result = runDataTool({"stats", dir.write("run.dat", bytes)});
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_NE(result.out.find("\n1                21      -0.01       0.00        0.000        0.002\n"), std::string::npos)
+  EXPECT_NE(result.out.find("\n1                21      -0.01       0.00        0.000        0.002\n"),
+            std::string::npos)
       << result.out;
 }
 

@@ -79,8 +79,10 @@ TEST(DataCsv, ARecordCutByF1KeepsItsWholeValues) {
     const std::string file = dir.write("mid.dat", whole + c.cut);
     auto result = runDataTool({"csv", file});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, std::string("elapsed_s,ch1_mV,ch2_mV,ch3_mV,ch4_mV\n0,12.50,-0.13,1000.00,-300.00\n") + c.lastRow);
-    EXPECT_EQ(result.err, "veltor-data csv: " + file + ":2: the last record is " + c.note + "; its whole values are kept\n");
+    EXPECT_EQ(result.out,
+              std::string("elapsed_s,ch1_mV,ch2_mV,ch3_mV,ch4_mV\n0,12.50,-0.13,1000.00,-300.00\n") + c.lastRow);
+    EXPECT_EQ(result.err,
+              "veltor-data csv: " + file + ":2: the last record is " + c.note + "; its whole values are kept\n");
   }
 }
 
@@ -105,20 +107,21 @@ TEST(DataStats, FiguresIrregularStampsAndACutRecord) {
   EXPECT_EQ(result.status, 0) << result.err;
   // Channel 1: 1, 2, 4, 8: mean 3.75, sum of squared deviations 28.75, over 3: 3.096.
   // Channel 2: 0, 0, 3: mean 1, squares 6, over 2: 1.732.
-  EXPECT_EQ(result.out, file + "\n"
-                        "records    3\n"
-                        "channels   2\n"
-                        "first      00:00:00 (0 s)\n"
-                        "last       00:00:20 (20 s)\n"
-                        "interval   5 s\n"
-                        "\n"
-                        "channel      values     min mV     max mV      mean mV   std dev mV\n"
-                        "1                 4       1.00       8.00        3.750        3.096\n"
-                        "2                 3       0.00       3.00        1.000        1.732\n"
-                        "\n"
-                        "irregular  \n"
-                        "  line 3: 00:00:15 follows 00:00:05, not by the interval of 5 s\n"
-                        "  line 4: the last record has no line end: cut after 1 of 2 values\n");
+  EXPECT_EQ(result.out, file +
+                            "\n"
+                            "records    3\n"
+                            "channels   2\n"
+                            "first      00:00:00 (0 s)\n"
+                            "last       00:00:20 (20 s)\n"
+                            "interval   5 s\n"
+                            "\n"
+                            "channel      values     min mV     max mV      mean mV   std dev mV\n"
+                            "1                 4       1.00       8.00        3.750        3.096\n"
+                            "2                 3       0.00       3.00        1.000        1.732\n"
+                            "\n"
+                            "irregular  \n"
+                            "  line 3: 00:00:15 follows 00:00:05, not by the interval of 5 s\n"
+                            "  line 4: the last record has no line end: cut after 1 of 2 values\n");
 }
 
 TEST(DataStats, NegativeIntervalsAndLinesThatAreNotRecords) {
@@ -132,18 +135,19 @@ TEST(DataStats, NegativeIntervalsAndLinesThatAreNotRecords) {
   auto result = runDataTool({"stats", file});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "veltor-data stats: " + file + ":3: not a record (the line is empty)\n");
-  EXPECT_EQ(result.out, file + "\n"
-                        "records    4\n"
-                        "channels   1\n"
-                        "first      00:00:00 (0 s)\n"
-                        "last       0-1:59:51 (-9 s)\n"
-                        "interval   -3 s\n"
-                        "\n"
-                        "channel      values     min mV     max mV      mean mV   std dev mV\n"
-                        "1                 4   -1024.00    1024.00        0.250      836.093\n"
-                        "\n"
-                        "irregular  \n"
-                        "  line 3: not a record (the line is empty)\n");
+  EXPECT_EQ(result.out, file +
+                            "\n"
+                            "records    4\n"
+                            "channels   1\n"
+                            "first      00:00:00 (0 s)\n"
+                            "last       0-1:59:51 (-9 s)\n"
+                            "interval   -3 s\n"
+                            "\n"
+                            "channel      values     min mV     max mV      mean mV   std dev mV\n"
+                            "1                 4   -1024.00    1024.00        0.250      836.093\n"
+                            "\n"
+                            "irregular  \n"
+                            "  line 3: not a record (the line is empty)\n");
 }
 
 TEST(DataStats, AnEmptyFileAndASingleRecord) {
@@ -153,7 +157,8 @@ TEST(DataStats, AnEmptyFileAndASingleRecord) {
   EXPECT_NE(empty.out.find("records    0\nchannels   0\n\nirregular  none\n"), std::string::npos) << empty.out;
   auto one = runDataTool({"stats", dir.write("one.dat", "00:00:00  -12.50\r\n")});
   EXPECT_EQ(one.status, 0);
-  EXPECT_NE(one.out.find("1                 1     -12.50     -12.50      -12.500            -\n"), std::string::npos) << one.out;
+  EXPECT_NE(one.out.find("1                 1     -12.50     -12.50      -12.500            -\n"), std::string::npos)
+      << one.out;
 }
 
 TEST(DataCommandLine, StatusesAndMessages) {

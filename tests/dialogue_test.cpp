@@ -169,8 +169,14 @@ TEST(Dialogue, PortAnswers) {
     std::string answer;
     int32_t portBase;
   };
-  for (const Case& c : std::vector<Case>{{"1", 0x378}, {"2", 0x278}, {"1.5", 0x278}, {"2.5", 0x278}, {"&H1", 0x378},
-                                         {"&h2", 0x278}, {" 1 ", 0x378}, {"&O1", 0x378}}) {
+  for (const Case& c : std::vector<Case>{{"1", 0x378},
+                                         {"2", 0x278},
+                                         {"1.5", 0x278},
+                                         {"2.5", 0x278},
+                                         {"&H1", 0x378},
+                                         {"&h2", 0x278},
+                                         {" 1 ", 0x378},
+                                         {"&O1", 0x378}}) {
     SCOPED_TRACE("port answer \"" + c.answer + "\"");
     DialogueRun r({c.answer, "1", "1", "n", "n"});
     EXPECT_EQ(r.start(), 0);
@@ -188,8 +194,8 @@ TEST(Dialogue, WrongPortAnswersAskAgainAndMalformedOnesRedo) {
   EXPECT_EQ(r.start(), 0);
   EXPECT_EQ(r.host.terminal.substr(0, r.host.terminal.find(intervalQuestion)),
             welcome + portQuestion + typed("0.5") + wrong + portQuestion + typed("") + wrong + portQuestion +
-                typed("1 2") + wrong + portQuestion + typed("40000") + overflowRedo + typed("abc") + redo +
-                typed("3") + wrong + portQuestion + typed("&H1"));
+                typed("1 2") + wrong + portQuestion + typed("40000") + overflowRedo + typed("abc") + redo + typed("3") +
+                wrong + portQuestion + typed("&H1"));
   EXPECT_EQ(r.run.settings.portBase, 0x378);
   // Nothing touched the port before the answer was right.
   EXPECT_EQ(r.port.log.front(), written(0x378, 0x13));
@@ -288,9 +294,8 @@ TEST(Dialogue, WithoutLoggingTheMainsLineFollowsTheDiskAnswer) {
   DialogueRun r({"1", "1", "1", "N", "N"});
   r.port.status = 0x20;
   EXPECT_EQ(r.start(), 0);
-  EXPECT_EQ(r.from(diskQuestion), diskQuestion + typed("N") +
-                                      "\nBOARD IS SET FOR 50Hz MAINS FREQUENCY REJECTION\n\n" + startQuestion +
-                                      typed("N"));
+  EXPECT_EQ(r.from(diskQuestion), diskQuestion + typed("N") + "\nBOARD IS SET FOR 50Hz MAINS FREQUENCY REJECTION\n\n" +
+                                      startQuestion + typed("N"));
   EXPECT_EQ(r.run.board.commandTable.conversionWord[cell::mains], 1);
   EXPECT_TRUE(r.host.files.empty());
   EXPECT_FALSE(r.run.services.errorTrap());

@@ -84,7 +84,8 @@ TEST(FaultBoard, StuckBoardEndsTheRunWithStatusThree) {
   r.run.board.conversionLimit = std::chrono::milliseconds(20);
   EXPECT_EQ(r.start(), exitStatus::boardNotResponding);
   // The chart start's zero reading never completes: the report is on the text console.
-  EXPECT_NE(r.host.terminal.find("BOARD NOT RESPONDING. CHECK CABLE AND POWER\n"), std::string::npos) << r.host.terminal;
+  EXPECT_NE(r.host.terminal.find("BOARD NOT RESPONDING. CHECK CABLE AND POWER\n"), std::string::npos)
+      << r.host.terminal;
   EXPECT_EQ(r.board.dataLines(), 0);
   EXPECT_EQ(r.readings, 0);
 }
@@ -110,12 +111,9 @@ TEST(FaultBoard, ADataLineRestingThroughAWholeSetIsReportedOnce) {
     bool restart;
     std::string reports;
   } cases[] = {
-      {"absent board", absent, false, high},
-      {"absent board, F2 after the second set", absent, true, high},
-      {"every reading 0", allZero, true, low},
-      {"one channel off 0", zeroOnly, false, ""},
-      {"zero reading -1", minusOneZero, false, ""},
-      {"working board", instantBoard(), false, ""},
+      {"absent board", absent, false, high},        {"absent board, F2 after the second set", absent, true, high},
+      {"every reading 0", allZero, true, low},      {"one channel off 0", zeroOnly, false, ""},
+      {"zero reading -1", minusOneZero, false, ""}, {"working board", instantBoard(), false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -21,10 +21,10 @@ TEST(OptionBounds, SimulatorRangesIncludeTheirEnds) {
     bool accepted;
   };
   const Case cases[] = {
-      {{"--conversion-ms", "60000"}, true},   {{"--conversion-ms", "60000.5"}, false},
-      {{"--conversion-ms", "0"}, true},       {{"--conversion-ms", "-0.5"}, false},
-      {{"--zero", "65535"}, true},            {{"--zero", "65536"}, false},
-      {{"--zero", "-65536"}, true},           {{"--zero", "-65537"}, false},
+      {{"--conversion-ms", "60000"}, true}, {{"--conversion-ms", "60000.5"}, false},
+      {{"--conversion-ms", "0"}, true},     {{"--conversion-ms", "-0.5"}, false},
+      {{"--zero", "65535"}, true},          {{"--zero", "65536"}, false},
+      {{"--zero", "-65536"}, true},         {{"--zero", "-65537"}, false},
   };
   for (const Case& c : cases) {
     const SimCommandLine r = parseSimOptions(c.arguments);

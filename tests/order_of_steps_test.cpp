@@ -57,7 +57,8 @@ TEST(OrderOfSteps, NoReadoutOnTheScreenWhosePointIsNotDrawn) {
     for (int channel = 1; channel <= 4; ++channel) {
       if (textAt(r.picture(), readoutRows[channel], 1, 15) != readouts[channel]) continue;
       ++readoutsSeen;
-      EXPECT_EQ(r.picture().at(171, rows[channel]), colours[channel]) << "F1 at event point " << at << ", channel " << channel;
+      EXPECT_EQ(r.picture().at(171, rows[channel]), colours[channel])
+          << "F1 at event point " << at << ", channel " << channel;
     }
   });
   EXPECT_GT(readoutsSeen, 4u);

@@ -48,9 +48,15 @@ TEST_F(PortSetupTree, AModuleIsLoadedListedBuiltInOrAsADriverOfItsDevice) {
     const char* name;
     bool loaded;
   } cases[] = {
-      {"parport_pc", true}, {"lp", true}, {"parport", true}, {"ppdev", true},
+      {"parport_pc", true},
+      {"lp", true},
+      {"parport", true},
+      {"ppdev", true},
       // A word of another line, or a part of a name, is not the module.
-      {"parport_p", false}, {"Live", false}, {"usblp", false}, {"49152", false},
+      {"parport_p", false},
+      {"Live", false},
+      {"usblp", false},
+      {"49152", false},
   };
   for (const Case& c : cases) EXPECT_EQ(kernelModuleLoaded(paths(), c.name), c.loaded) << c.name;
 }

@@ -118,10 +118,12 @@ TEST_F(PosixFileTest, OutsideChangesToTheFileAreAppendedToOrRefused) {
       {"deleted", [](const std::string& path) { std::filesystem::remove(path); }, "was deleted while logging", ""},
       {"moved away", [](const std::string& path) { std::filesystem::rename(path, path + ".old"); },
        "was moved away while logging", ""},
-      {"replaced", [](const std::string& path) {
+      {"replaced",
+       [](const std::string& path) {
          std::ofstream(path + ".new") << "other";
          std::filesystem::rename(path + ".new", path);
-       }, "was replaced by another file while logging", ""},
+       },
+       "was replaced by another file while logging", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -22,9 +22,8 @@ namespace fs = std::filesystem;
 class HardwarePortTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() /
-           ("veltor_ppdev_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root = fs::temp_directory_path() / ("veltor_ppdev_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
     fs::create_directories(root / "proc");
     fs::create_directories(root / "dev");
@@ -71,7 +70,7 @@ TEST_F(HardwarePortTree, ListsTheKernelsPortsWithTheirBases) {
   kernelPort(0, "888\t0\n");
   kernelPort(1, "53264\t53256\n");
   kernelPort(3, "632\t1656\n");  // numbers can have gaps
-  kernelPort(4, "bogus\n");       // unreadable entries are left out
+  kernelPort(4, "bogus\n");      // unreadable entries are left out
   const std::vector<KernelPort> ports = kernelPorts(paths().proc);
   ASSERT_EQ(ports.size(), 3u);
   EXPECT_EQ(ports[0].number, 0);
@@ -136,7 +135,8 @@ TEST(PpdevDevice, NamesTheDeviceTheCauseAndTheFix) {
       {"open", ENOENT, "/dev/parport0: no such device; load the module ppdev (sudo modprobe ppdev)"},
       {"open", EACCES,
        "/dev/parport0: permission denied; add the user to group lp (sudo usermod -aG lp $USER, then log in again)"},
-      {"open", ENXIO, "/dev/parport0: no port behind the device; load the module parport_pc (sudo modprobe parport_pc)"},
+      {"open", ENXIO,
+       "/dev/parport0: no port behind the device; load the module parport_pc (sudo modprobe parport_pc)"},
       {"PPCLAIM", EBUSY,
        "/dev/parport0: the port is in use; unload the printer driver (sudo modprobe -r lp) or end the program that "
        "holds /dev/parport0"},
@@ -158,7 +158,8 @@ TEST_F(HardwarePortTree, StopsAtTheFirstAccessWhenTheKernelKnowsNoPort) {
 
 TEST_F(HardwarePortTree, StopsAtTheFirstAccessWhenTheDeviceIsMissing) {
   kernelPort(0, "888\t0\n");
-  EXPECT_EQ(firstAccessFailure(false), dev() + "/parport0: no such device; load the module ppdev (sudo modprobe ppdev)");
+  EXPECT_EQ(firstAccessFailure(false),
+            dev() + "/parport0: no such device; load the module ppdev (sudo modprobe ppdev)");
 }
 
 TEST_F(HardwarePortTree, StopsAtTheFirstAccessWhenTheDeviceIsNoPort) {
@@ -186,7 +187,8 @@ TEST_F(HardwarePortTree, ListsTheParallelPortRangesOfIoports) {
        "d000-dfff : PCI Bus 0000:05\n"
        "  d010-d017 : 0000:05:00.0\n"
        "    d010-d012 : parport2\n");
-  const std::vector<IoPortRange> expected{{0x278, 0x27A, "parport1"}, {0x378, 0x37A, "parport0"}, {0xD010, 0xD012, "parport2"}};
+  const std::vector<IoPortRange> expected{
+      {0x278, 0x27A, "parport1"}, {0x378, 0x37A, "parport0"}, {0xD010, 0xD012, "parport2"}};
   EXPECT_EQ(parallelPortRanges(paths().proc), expected);
   EXPECT_EQ(listedParallelPort(paths().proc, 0x378), (IoPortRange{0x378, 0x37A, "parport0"}));
   EXPECT_FALSE(listedParallelPort(paths().proc, 0x3BC).has_value());

@@ -21,7 +21,6 @@ using testing::textAt;
 using testing::textHolds;
 
 struct Logger : testing::ScreenRun {
-
   // The readings of one channel, as its second conversion pair leaves them.
   void readings(int32_t zero, int32_t input) {
     run.board.zeroReading = zero;
@@ -49,10 +48,17 @@ TEST(ComputeMillivolts, IsTheDifferenceOver64Exactly) {
     float millivolts;
   };
   const std::vector<Case> cases = {
-      {0, 0, 0.0f},          {1000, 1000, 0.0f},          {0, 8, 0.125f},
-      {0, -8, -0.125f},      {100, 900, 12.5f},           {0, 1, 0.015625f},
-      {0, 65536, 1024.0f},   {-65536, 65535, 2047.984375f}, {65535, -65536, -2047.984375f},
-      {-5, 7896, 123.453125f}, {321, 0, -5.015625f},
+      {0, 0, 0.0f},
+      {1000, 1000, 0.0f},
+      {0, 8, 0.125f},
+      {0, -8, -0.125f},
+      {100, 900, 12.5f},
+      {0, 1, 0.015625f},
+      {0, 65536, 1024.0f},
+      {-65536, 65535, 2047.984375f},
+      {65535, -65536, -2047.984375f},
+      {-5, 7896, 123.453125f},
+      {321, 0, -5.015625f},
   };
   for (const auto& c : cases) {
     Logger l;
@@ -172,7 +178,8 @@ TEST(PrintReadout, EachChannelOnItsRowInItsColour) {
   for (int channel = 1; channel <= 4; ++channel) {
     std::string line = " " + std::to_string(channel) + "  " + values[channel - 1] + "mV  ";
     EXPECT_TRUE(textHolds(l->picture(), rows[channel - 1], 1, line, colours[channel - 1])) << channel;
-    EXPECT_TRUE(textHolds(l->picture(), rows[channel - 1] + 1, 1, std::string(18, ' '), colours[channel - 1])) << channel;
+    EXPECT_TRUE(textHolds(l->picture(), rows[channel - 1] + 1, 1, std::string(18, ' '), colours[channel - 1]))
+        << channel;
   }
   // The chart's labels and frame are untouched.
   EXPECT_TRUE(textHolds(l->picture(), 16, 19, "OV", 9));
@@ -185,15 +192,10 @@ TEST(PrintReadout, OverrangeIsStrictlyAbove34880OnTheRawReading) {
     bool note;
   };
   const Case cases[] = {
-      {0, 34880, false},
-      {0, -34880, false},
-      {0, 34881, true},
-      {0, -34881, true},
-      {34881, 34881, true},   // a small corrected value, still over on the raw reading
-      {-34881, -34881, true},
-      {-65536, 34000, false}, // a large corrected value, not over on the raw reading
-      {0, 65535, true},
-      {0, -65536, true},
+      {0, 34880, false},      {0, -34880, false},     {0, 34881, true},
+      {0, -34881, true},      {34881, 34881, true},    // a small corrected value, still over on the raw reading
+      {-34881, -34881, true}, {-65536, 34000, false},  // a large corrected value, not over on the raw reading
+      {0, 65535, true},       {0, -65536, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.zero << " " << c.input);

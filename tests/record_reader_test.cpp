@@ -25,7 +25,11 @@ struct LineCase {
 TEST(RecordLine, ReadsWhatTheLoggerWritesAndWhatACutLeaves) {
   const LineCase cases[] = {
       {"00:00:05  +12.50   -0.13", false, true, 5, {"12.50", "-0.13"}, {12.5, -0.13}},
-      {"00:01:40 +123.45   +0.00   -5.02 %+1024.00", false, true, 100, {"123.45", "0.00", "-5.02", "1024.00"},
+      {"00:01:40 +123.45   +0.00   -5.02 %+1024.00",
+       false,
+       true,
+       100,
+       {"123.45", "0.00", "-5.02", "1024.00"},
        {123.45, 0, -5.02, 1024}},
       {"00:00:00   +0.00\r", false, true, 0, {"0.00"}, {0}},
       {"00:00:00 %-2047.98", false, true, 0, {"-2047.98"}, {-2047.98}},
@@ -113,9 +117,9 @@ TEST(RecordLine, EveryValueTheLoggerCanWriteGivesBackItsCount) {
 }
 
 TEST(RecordLine, TypedValuesGoToTheNearestCount) {
-  EXPECT_EQ(nearestCounts(0.13), 8);          // 8.32 counts
+  EXPECT_EQ(nearestCounts(0.13), 8);  // 8.32 counts
   EXPECT_EQ(nearestCounts(-0.13), -8);
-  EXPECT_EQ(nearestCounts(0.0078125), 0);     // half a count: to even
+  EXPECT_EQ(nearestCounts(0.0078125), 0);  // half a count: to even
   EXPECT_EQ(nearestCounts(0.0234375), 2);
   EXPECT_EQ(nearestCounts(1e300), int64_t{1} << 62);
 }

@@ -70,7 +70,8 @@ TEST(Replay, ALoggedFileLoggedAgainHoldsTheSameValuesInOrder) {
   // Lively signals, values of 1000 mV and more in the "%" form, and a zero offset.
   SimulatedBoardSettings signals;
   signals.conversionTime = std::chrono::nanoseconds(0);
-  signals.channels = {Waveform::noise(700), Waveform::dc(1000), Waveform::ramp(-1023, 1023, 7), Waveform::sine(-1010, 5)};
+  signals.channels = {Waveform::noise(700), Waveform::dc(1000), Waveform::ramp(-1023, 1023, 7),
+                      Waveform::sine(-1010, 5)};
   signals.zeroCounts = 300;
   std::string logged = logRun(signals, 25);
   // F1 in the middle of a further set: its stamp and two values, no line end.
@@ -122,7 +123,8 @@ TEST(Replay, SaysWhatKeepsAFileFromBeingPlayed) {
   EXPECT_EQ(replayProblem(cutOnly, 1), cutOnly + " holds no whole record");
   const std::string bad = dir.write("bad.dat", "# notes\r\n00:00:00   +1.00\r\n");
   EXPECT_EQ(replayProblem(bad, 1), bad + ":1: not a record (the time stamp is not HH:MM:SS)");
-  EXPECT_EQ(replayProblem((dir.path / "none.dat").string(), 1), (dir.path / "none.dat").string() + ": No such file or directory");
+  EXPECT_EQ(replayProblem((dir.path / "none.dat").string(), 1),
+            (dir.path / "none.dat").string() + ": No such file or directory");
 }
 
 TEST(Replay, MovesOnAtEachSetPulseOnly) {

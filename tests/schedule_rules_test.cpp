@@ -24,11 +24,15 @@ TEST(ScheduleRules, TheReadingThatStartsTheSecondSet) {
       {"100.6 rounds up to 101", 1, {100, 100.2f, 100.6f, 101}, 100.6f},
       {"a reference of 99.5 is 100: 100.5 is not yet 101", 1, {99.5f, 100.5f, 101, 102}, 101},
       {"86399.5 is 86400, and a due time of 86400 is midnight: the first reading after it starts the set",
-       1, {86399, 86399.5f, 86399.75f, 0.25f, 1}, 0.25f},
+       1,
+       {86399, 86399.5f, 86399.75f, 0.25f, 1},
+       0.25f},
       {"a due time of 86399 is not wrapped: 86399 itself starts the set", 1, {86398, 86398.25f, 86399, 0}, 86399},
       {"86399.5 as the reference is 86400: the set is due at 1", 1, {86399.5f, 86399.75f, 0.25f, 0.75f, 1, 2}, 0.75f},
-      {"an interval of exactly a day: the same second the next day", 86400,
-       {50000, 50001, 70000, 86399, 0.25f, 30000, 49999.25f, 50000.25f, 50001}, 50000.25f},
+      {"an interval of exactly a day: the same second the next day",
+       86400,
+       {50000, 50001, 70000, 86399, 0.25f, 30000, 49999.25f, 50000.25f, 50001},
+       50000.25f},
   };
   for (const Case& c : cases) {
     SimulatedRun r(1);

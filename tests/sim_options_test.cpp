@@ -40,7 +40,8 @@ TEST(SimOptions, SetsTheBoardFromGoodOptions) {
       {{"--channel", "1=dc:-1e2"}, [](SimOptions& o) { o.board.channels[0] = Waveform::dc(-100); }},
       // A data file: its column N unless one is named; colons may stand in the name.
       {{"--channel", "3=file:run1.dat"}, [](SimOptions& o) { o.board.channels[2] = Waveform::replay("run1.dat", 3); }},
-      {{"--channel", "3=file:run1.dat:1"}, [](SimOptions& o) { o.board.channels[2] = Waveform::replay("run1.dat", 1); }},
+      {{"--channel", "3=file:run1.dat:1"},
+       [](SimOptions& o) { o.board.channels[2] = Waveform::replay("run1.dat", 1); }},
       {{"--channel", "2=file:a:b.dat"}, [](SimOptions& o) { o.board.channels[1] = Waveform::replay("a:b.dat", 2); }},
       {{"--channel", "2=file:a:1:4"}, [](SimOptions& o) { o.board.channels[1] = Waveform::replay("a:1", 4); }},
       {{"--channel", "1=dc:1", "--channel", "1=dc:2"}, [](SimOptions& o) { o.board.channels[0] = Waveform::dc(2); }},
@@ -103,11 +104,14 @@ TEST(SimOptions, RefusesBadOptionsSayingWhy) {
       {{"--channel", "5=dc:1"}, "--channel takes N=WAVE with N from 1 to 4, not '5=dc:1'"},
       {{"--channel", "0=dc:1"}, "--channel takes N=WAVE with N from 1 to 4, not '0=dc:1'"},
       {{"--channel", "dc:1"}, "--channel takes N=WAVE with N from 1 to 4, not 'dc:1'"},
-      {{"--channel", "1=triangle:3:4"}, "--channel 1=triangle:3:4: unknown waveform 'triangle' (dc, sine, square, ramp, noise or file)"},
+      {{"--channel", "1=triangle:3:4"},
+       "--channel 1=triangle:3:4: unknown waveform 'triangle' (dc, sine, square, ramp, noise or file)"},
       {{"--channel", "1=file:"}, "--channel 1=file:: waveform 'file:' is not file:FILE[:COLUMN]"},
       {{"--channel", "1=file::2"}, "--channel 1=file::2: waveform 'file::2' is not file:FILE[:COLUMN]"},
-      {{"--channel", "1=file:run1.dat:5"}, "--channel 1=file:run1.dat:5: the column in waveform 'file:run1.dat:5' must be 1 to 4"},
-      {{"--channel", "1=file:run1.dat:0"}, "--channel 1=file:run1.dat:0: the column in waveform 'file:run1.dat:0' must be 1 to 4"},
+      {{"--channel", "1=file:run1.dat:5"},
+       "--channel 1=file:run1.dat:5: the column in waveform 'file:run1.dat:5' must be 1 to 4"},
+      {{"--channel", "1=file:run1.dat:0"},
+       "--channel 1=file:run1.dat:0: the column in waveform 'file:run1.dat:0' must be 1 to 4"},
       {{"--channel", "1=sine:300"}, "--channel 1=sine:300: waveform 'sine:300' is not sine:AMPLITUDE_MV:PERIOD_S"},
       {{"--channel", "1=dc:1:2"}, "--channel 1=dc:1:2: waveform 'dc:1:2' is not dc:MV"},
       {{"--channel", "1=ramp:1:2"}, "--channel 1=ramp:1:2: waveform 'ramp:1:2' is not ramp:FROM_MV:TO_MV:PERIOD_S"},
@@ -116,7 +120,8 @@ TEST(SimOptions, RefusesBadOptionsSayingWhy) {
       {{"--channel", "1=dc:nan"}, "--channel 1=dc:nan: 'nan' in waveform 'dc:nan' is not a number"},
       {{"--channel", "1=dc:inf"}, "--channel 1=dc:inf: 'inf' in waveform 'dc:inf' is not a number"},
       {{"--channel", "1=dc:2e6"}, "--channel 1=dc:2e6: millivolts in waveform 'dc:2e6' must lie within -1e6 to 1e6"},
-      {{"--channel", "1=sine:100:0"}, "--channel 1=sine:100:0: the period in waveform 'sine:100:0' must be 0.001 to 1e9 seconds"},
+      {{"--channel", "1=sine:100:0"},
+       "--channel 1=sine:100:0: the period in waveform 'sine:100:0' must be 0.001 to 1e9 seconds"},
       {{"--channel", "1=square:100:-3"},
        "--channel 1=square:100:-3: the period in waveform 'square:100:-3' must be 0.001 to 1e9 seconds"},
       {{"--channel", "1=noise:-5"}, "--channel 1=noise:-5: the rms in waveform 'noise:-5' must not be negative"},
@@ -143,7 +148,8 @@ TEST(SimOptions, RefusesBadOptionsSayingWhy) {
 }
 
 TEST(SimOptions, HelpAndVersionWinOverWhatFollows) {
-  for (const char* help : {"--help", "-h", "--he", "-hV"}) EXPECT_EQ(parseSimOptions({help}).action, Action::help) << help;
+  for (const char* help : {"--help", "-h", "--he", "-hV"})
+    EXPECT_EQ(parseSimOptions({help}).action, Action::help) << help;
   for (const char* version : {"--version", "-V", "--v", "-Vh"})
     EXPECT_EQ(parseSimOptions({version}).action, Action::version) << version;
   EXPECT_EQ(parseSimOptions({"--", "--help"}).action, Action::error);
@@ -174,10 +180,10 @@ TEST(SimOptions, SummaryNamesTheSimulatedBoardAndWhatItFeeds) {
 
 TEST(SimOptions, HelpListsEveryOptionAndWarnsOfLongTraces) {
   const std::string help = simHelp();
-  for (const char* option : {"--channel N=WAVE", "dc:MV", "sine:AMPLITUDE_MV:PERIOD_S", "square:AMPLITUDE_MV:PERIOD_S",
-                             "ramp:FROM_MV:TO_MV:PERIOD_S", "noise:RMS_MV", "--zero COUNTS", "--mains 50|60",
-                             "--conversion-ms MS", "--absent", "--stuck", "--trace FILE", "--help", "--version",
-                             "a days-long trace is large"})
+  for (const char* option :
+       {"--channel N=WAVE", "dc:MV", "sine:AMPLITUDE_MV:PERIOD_S", "square:AMPLITUDE_MV:PERIOD_S",
+        "ramp:FROM_MV:TO_MV:PERIOD_S", "noise:RMS_MV", "--zero COUNTS", "--mains 50|60", "--conversion-ms MS",
+        "--absent", "--stuck", "--trace FILE", "--help", "--version", "a days-long trace is large"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   // The defaults it names are the ones used, and they read back as they are.
   for (size_t i = 0; i < 4; ++i) {

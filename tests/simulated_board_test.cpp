@@ -227,11 +227,10 @@ TEST(Waveforms, FollowTheirShapeOverTime) {
     int32_t counts;
   };
   const Case cases[] = {
-      {1, 0s, 100},     {1, 2s, 32100},   {1, 6s, -31900},  {1, 10s, 32100},   // a quarter period: the peak
-      {2, 0s, 16100},   {2, 4999ms, 16100}, {2, 5s, -15900}, {2, 9999ms, -15900}, {2, 10s, 16100},
-      {3, 0s, -25500},  {3, 2s, 100},     {3, 3s, 12900},   {3, 4s, -25500},
-      {4, 0s, -700},    {4, 1000s, -700},
-      {0, 7s, 100},     // the reference
+      {1, 0s, 100},    {1, 2s, 32100},     {1, 6s, -31900},  {1, 10s, 32100},  // a quarter period: the peak
+      {2, 0s, 16100},  {2, 4999ms, 16100}, {2, 5s, -15900},  {2, 9999ms, -15900},
+      {2, 10s, 16100}, {3, 0s, -25500},    {3, 2s, 100},     {3, 3s, 12900},
+      {3, 4s, -25500}, {4, 0s, -700},      {4, 1000s, -700}, {0, 7s, 100},  // the reference
   };
   for (const Case& c : cases)
     EXPECT_EQ(board.countsAt(c.channel, c.at), c.counts) << "channel " << c.channel << " at " << c.at.count() << " ns";

@@ -33,8 +33,8 @@ size_t heapInUse() { return ::mallinfo2().uordblks; }
 // What the data file received, checked record by record as it arrives rather than kept.
 struct FileCheck {
   int creations = 0;
-  int64_t records = 0;         // over the whole run
-  int64_t sinceCreation = 0;   // records in the current file
+  int64_t records = 0;        // over the whole run
+  int64_t sinceCreation = 0;  // records in the current file
   int64_t faults = 0;
   std::string firstFault;
   std::function<void(int64_t)> onRecord;  // after each record, with the run's count

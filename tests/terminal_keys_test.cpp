@@ -43,9 +43,15 @@ TEST(TerminalKeys, DecodesFunctionKeysAndDropsOtherSequences) {
       {"shifted F1 is another key", "\x1b[11;2~\x1b[1;2P\x1bO2P", "<key><key><key>"},
       {"cursor keys", "\x1b[A\x1b[D\x1bOA", "<key><key><key>"},
       {"inside an answer", "1\x1bOP2\x1b[12~3", "1<F1>2<F2>3"},
-      {"alt and a letter", "\x1b" "a5", "<key>5"},
+      {"alt and a letter",
+       "\x1b"
+       "a5",
+       "<key>5"},
       {"double escape starts again", "\x1b\x1bOP", "<F1>"},
-      {"a control byte ends a sequence", "\x1b[1\r" "7", "\r7"},
+      {"a control byte ends a sequence",
+       "\x1b[1\r"
+       "7",
+       "\r7"},
       {"ctrl+c after escape", "\x1b\x03", "\x03"},
       {"many digits stay bounded", "\x1b[99999999999~x", "<key>x"},
   };

@@ -34,7 +34,9 @@ using testing::textHolds;
 // Pixels of world points worked out apart from the code under test: with a 64-bit significand
 // the product of a small integer and the double factor is exact, and is rounded once.
 static_assert(std::numeric_limits<long double>::digits >= 64, "the pixel oracle needs x87 long double");
-long pixelColumn(int X) { return static_cast<long>(std::nearbyintl((X + 170) * static_cast<long double>(639.0 / 640.0))); }
+long pixelColumn(int X) {
+  return static_cast<long>(std::nearbyintl((X + 170) * static_cast<long double>(639.0 / 640.0)));
+}
 long pixelRow(int y) { return static_cast<long>(std::nearbyintl((240 - y) * static_cast<long double>(479.0 / 480.0))); }
 bool onScreen(int y) { return y >= -240 && y <= 240; }
 
@@ -43,7 +45,9 @@ struct Logger : testing::ScreenRun {
     run.settings.channelCount = 4;
     drawChart(run);
   }
-  float& memory(int channel, int X) { return run.chart.plotMemory[static_cast<size_t>(channel)][static_cast<size_t>(X)]; }
+  float& memory(int channel, int X) {
+    return run.chart.plotMemory[static_cast<size_t>(channel)][static_cast<size_t>(X)];
+  }
 
   // Plots `channel` in column X from readings that differ by `difference`.
   void plot(int16_t channel, int X, int32_t difference, int32_t zero = 0) {
@@ -70,9 +74,8 @@ TEST(PlotChannelPoint, PlotValuesFromReadingDifferences) {
     int value;
   };
   const Case table[] = {
-      {100, 0},  {-100, 0}, {199, 1},  {300, 2},        {-300, -2},        {500, 2},
-      {700, 4},  {-200, -1}, {131071, 655}, {-131071, -655}, {0, 0}, {101, 1},
-      {-101, -1}, {-199, -1}, {-201, -1}, {-299, -1}, {-301, -2}, {44000, 220},
+      {100, 0},        {-100, 0}, {199, 1}, {300, 2},   {-300, -2}, {500, 2},   {700, 4},   {-200, -1}, {131071, 655},
+      {-131071, -655}, {0, 0},    {101, 1}, {-101, -1}, {-199, -1}, {-201, -1}, {-299, -1}, {-301, -2}, {44000, 220},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.difference);
@@ -100,7 +103,8 @@ TEST(PlotChannelPoint, DrawsInTheChannelsColour) {
   auto l = freshChart();
   const int colours[] = {14, 4, 2, 3};
   for (int16_t channel = 1; channel <= 4; ++channel) l->plotValue(channel, 10 * channel, 50);
-  for (int channel = 1; channel <= 4; ++channel) EXPECT_EQ(l->at(pixelColumn(10 * channel), pixelRow(50)), colours[channel - 1]);
+  for (int channel = 1; channel <= 4; ++channel)
+    EXPECT_EQ(l->at(pixelColumn(10 * channel), pixelRow(50)), colours[channel - 1]);
 }
 
 TEST(PlotChannelPoint, AnEventPointAfterEveryStep) {
@@ -353,7 +357,9 @@ std::string readoutLine(int channel, Reading r) {
   value = value.size() <= 7 ? std::string(7 - value.size(), ' ') + value : "%" + value;
   return " " + std::to_string(channel) + "  " + value + "mV  ";
 }
-std::string noteLine(Reading r) { return (r.input > 34880 || r.input < -34880) ? "    SOFT OVERRANGE" : std::string(18, ' '); }
+std::string noteLine(Reading r) {
+  return (r.input > 34880 || r.input < -34880) ? "    SOFT OVERRANGE" : std::string(18, ' ');
+}
 
 // What the screen must show, built by the trace's rules on a copy of a fresh chart, with the
 // pixel oracle above: an independent account of the picture.
@@ -377,7 +383,8 @@ struct Model {
       const uint8_t* glyph = font8x16[static_cast<unsigned char>(line[i])];
       for (int g = 0; g < 16; ++g)
         for (int bit = 0; bit < 8; ++bit)
-          picture->pixels[static_cast<size_t>(((row - 1) * 16 + g) * Framebuffer::width + static_cast<int>(i) * 8 + bit)] =
+          picture
+              ->pixels[static_cast<size_t>(((row - 1) * 16 + g) * Framebuffer::width + static_cast<int>(i) * 8 + bit)] =
               (glyph[g] & (0x80 >> bit)) ? colour : 0;
     }
   }
@@ -385,9 +392,7 @@ struct Model {
 
 class TwoSweepsAndARestart : public ::testing::Test {
  protected:
-  void SetUp() override {
-    model.picture->pixels = freshChart()->picture().pixels;
-  }
+  void SetUp() override { model.picture->pixels = freshChart()->picture().pixels; }
 
   // One set in column X of sweep `sweep`: each channel computed, plotted and read out.
   void set(int sweep, int X, int (*value)(int, int)) {
@@ -458,7 +463,8 @@ TEST_F(TwoSweepsAndARestart, AfterARestartTheOldPositionsAreErasedOnTheFreshChar
   const Framebuffer& fresh = chart->picture();
   // Columns 235 to 469 were not plotted since the restart: exactly the fresh chart there.
   for (int r = 0; r < Framebuffer::height; ++r)
-    for (long c = pixelColumn(235); c < Framebuffer::width; ++c) ASSERT_EQ(p.at(int(c), r), fresh.at(int(c), r)) << c << ", " << r;
+    for (long c = pixelColumn(235); c < Framebuffer::width; ++c)
+      ASSERT_EQ(p.at(int(c), r), fresh.at(int(c), r)) << c << ", " << r;
   // Channel 3 remembered -1 in columns 1 to 40: gaps in the fresh zero line.
   for (int X = 1; X <= 40; ++X) EXPECT_EQ(logger->at(pixelColumn(X), 240), 0) << X;
   // ... 220 in 41 to 80: gaps in the top border; -220 in 81 to 120: in the bottom border.

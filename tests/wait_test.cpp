@@ -23,7 +23,7 @@ using testing::ChartRun;
 struct TimedWait {
   ChartRun r;
   std::deque<float> given;
-  std::vector<float> readings;  // every reading taken
+  std::vector<float> readings;                     // every reading taken
   static constexpr size_t readingLimit = 200'000;  // a day and a half of sleeps of a second
 
   TimedWait(int32_t interval, std::initializer_list<float> first) : given(first) {

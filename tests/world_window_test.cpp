@@ -38,7 +38,8 @@ struct Screen {
   const Framebuffer& picture() { return screen->framebuffer(); }
   int at(int column, int row) { return picture().at(column, row); }
   size_t inked() {
-    return static_cast<size_t>(std::count_if(picture().pixels.begin(), picture().pixels.end(), [](uint8_t p) { return p != 0; }));
+    return static_cast<size_t>(
+        std::count_if(picture().pixels.begin(), picture().pixels.end(), [](uint8_t p) { return p != 0; }));
   }
 };
 
@@ -136,7 +137,8 @@ TEST(WorldWindow, ChartColumnsOnePixelColumnEachBut149And150) {
     ASSERT_LE(column, 638) << X;
     ++hits[static_cast<size_t>(column)];
   }
-  for (int column = 171; column <= 638; ++column) EXPECT_EQ(hits[static_cast<size_t>(column)], column == 319 ? 2 : 1) << column;
+  for (int column = 171; column <= 638; ++column)
+    EXPECT_EQ(hits[static_cast<size_t>(column)], column == 319 ? 2 : 1) << column;
 }
 
 TEST(WorldWindow, EveryIntegerYOnTheScreenOneRowEachBut240) {
@@ -147,7 +149,8 @@ TEST(WorldWindow, EveryIntegerYOnTheScreenOneRowEachBut240) {
     ASSERT_LT(row, Framebuffer::height) << y;
     ++hits[static_cast<size_t>(row)];
   }
-  for (int row = 0; row < Framebuffer::height; ++row) EXPECT_EQ(hits[static_cast<size_t>(row)], row == 240 ? 2 : 1) << row;
+  for (int row = 0; row < Framebuffer::height; ++row)
+    EXPECT_EQ(hits[static_cast<size_t>(row)], row == 240 ? 2 : 1) << row;
 }
 
 TEST(WorldWindow, TextRowsTakeSixteenWorldYsAndRow16Seventeen) {
@@ -273,9 +276,9 @@ void expectSolidLine(long c1, long r1, long c2, long r2) {
 TEST(Drawing, LinesInEveryDirectionIncludeBothEnds) {
   const long c = 320, r = 240;
   const std::vector<std::pair<long, long>> ends = {
-      {0, 0},   {10, 0},  {-10, 0}, {0, 10},  {0, -10}, {7, 7},   {-7, 7}, {7, -7},
-      {-7, -7}, {9, 4},   {4, 9},   {-9, 4},  {-4, 9},  {9, -4},  {4, -9}, {-9, -4},
-      {-4, -9}, {100, 1}, {1, 100}, {-100, 33}, {3, -200}, {10, 5},  {5, 10}, {-6, 3},
+      {0, 0},   {10, 0},  {-10, 0}, {0, 10},    {0, -10},  {7, 7},  {-7, 7}, {7, -7},
+      {-7, -7}, {9, 4},   {4, 9},   {-9, 4},    {-4, 9},   {9, -4}, {4, -9}, {-9, -4},
+      {-4, -9}, {100, 1}, {1, 100}, {-100, 33}, {3, -200}, {10, 5}, {5, 10}, {-6, 3},
   };
   for (auto [dc, dr] : ends) expectSolidLine(c, r, c + dc, r + dr);
 }
@@ -301,11 +304,11 @@ TEST(Drawing, ChartLinesLandOnTheirPixels) {
 
 TEST(Clipping, ALineOffTheScreenDrawsNothing) {
   Screen s = pixelScreen();
-  s->drawLine(-50, -10, 700, -1, 2);     // above
-  s->drawLine(-1, 0, -1, 479, 2);        // left
-  s->drawLine(640, 0, 700, 479, 2);      // right
-  s->drawLine(0, 480, 639, 1000, 2);     // below
-  s->drawLine(-100, 99, 99, -100, 2);   // passes the corner (0, 0) just outside
+  s->drawLine(-50, -10, 700, -1, 2);   // above
+  s->drawLine(-1, 0, -1, 479, 2);      // left
+  s->drawLine(640, 0, 700, 479, 2);    // right
+  s->drawLine(0, 480, 639, 1000, 2);   // below
+  s->drawLine(-100, 99, 99, -100, 2);  // passes the corner (0, 0) just outside
   EXPECT_EQ(s.inked(), 0u);
   s->drawLine(-100, 100, 100, -100, 2);  // through the corner: its one pixel on the screen
   EXPECT_EQ(s.inked(), 1u);
@@ -499,7 +502,8 @@ TEST(Font, PrintableAsciiHasGlyphsAndTheRestIsBlank) {
   }
   // Every printable glyph is told apart from every other.
   for (int a = 0x20; a < 0x7F; ++a)
-    for (int b = a + 1; b < 0x7F; ++b) EXPECT_FALSE(std::equal(font8x16[a], font8x16[a] + 16, font8x16[b])) << a << " " << b;
+    for (int b = a + 1; b < 0x7F; ++b)
+      EXPECT_FALSE(std::equal(font8x16[a], font8x16[a] + 16, font8x16[b])) << a << " " << b;
 }
 
 TEST(Font, TableIsWhatTheGeneratorMakesOfTheConsoleFont) {

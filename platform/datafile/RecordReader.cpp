@@ -11,15 +11,14 @@ namespace veltor {
 namespace {
 
 constexpr size_t bufferSize = size_t{1} << 20;
-constexpr int longestHours = 12;          // digits; keeps the seconds far inside 64 bits
-constexpr int exactDigits = 15;           // a mantissa this long is exact in a double
-constexpr int longestNumber = 40;         // digits of a value, leading zeros included
+constexpr int longestHours = 12;   // digits; keeps the seconds far inside 64 bits
+constexpr int exactDigits = 15;    // a mantissa this long is exact in a double
+constexpr int longestNumber = 40;  // digits of a value, leading zeros included
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-constexpr double powersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
-                                  1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr double powersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 // How a piece of the line parsed: whole, cut short by the end of the line, or wrong.
 enum class Piece : uint8_t { whole, short_, wrong };
@@ -157,9 +156,7 @@ LineKind parseRecordLine(std::string_view line, bool cut, DataRecord& record, st
       if (cut) return LineKind::record;
       why = line.empty() ? "the line is empty" : "the time stamp is not HH:MM:SS";
       return LineKind::notRecord;
-    case Piece::wrong:
-      why = "the time stamp is not HH:MM:SS";
-      return LineKind::notRecord;
+    case Piece::wrong: why = "the time stamp is not HH:MM:SS"; return LineKind::notRecord;
   }
   record.stamped = true;
   record.stampText = std::string_view(line.data(), static_cast<size_t>(p - line.data()));
@@ -298,8 +295,8 @@ RecordReader::Result RecordReader::next() {
   if (parseRecordLine(line, cut, record_, why_) == LineKind::notRecord) return Result::notRecord;
   if (channelCount_ == 0) channelCount_ = record_.valueCount;
   if (cut ? record_.valueCount > channelCount_ : record_.valueCount != channelCount_) {
-    why_ = "it holds " + std::to_string(record_.valueCount) + " values, the first record " +
-           std::to_string(channelCount_);
+    why_ =
+        "it holds " + std::to_string(record_.valueCount) + " values, the first record " + std::to_string(channelCount_);
     return Result::notRecord;
   }
   return Result::record;

@@ -18,14 +18,14 @@ inline constexpr int largestChannelCount = 4;
 // One record as the file holds it. The texts point into the reader's buffer and are valid until
 // its next call.
 struct DataRecord {
-  uint64_t line = 0;             // 1 for the first line of the file
-  bool stamped = false;          // false only for a record cut inside its time stamp
-  int64_t elapsedSeconds = 0;    // the time stamp
-  std::string_view stampText;    // the time stamp as written
-  int valueCount = 0;            // values held, 0 to 4
-  std::array<double, largestChannelCount> millivolts{};       // nearest double to each value
+  uint64_t line = 0;                                           // 1 for the first line of the file
+  bool stamped = false;                                        // false only for a record cut inside its time stamp
+  int64_t elapsedSeconds = 0;                                  // the time stamp
+  std::string_view stampText;                                  // the time stamp as written
+  int valueCount = 0;                                          // values held, 0 to 4
+  std::array<double, largestChannelCount> millivolts{};        // nearest double to each value
   std::array<std::string_view, largestChannelCount> values{};  // each value as written, no "%" or "+"
-  bool cut = false;              // the last line, without its line end
+  bool cut = false;                                            // the last line, without its line end
 };
 
 // What one line of the file is.
@@ -82,8 +82,8 @@ class RecordReader {
   bool owned_ = false;
   std::string openError_;
   std::unique_ptr<char[]> buffer_;
-  size_t start_ = 0;   // first byte not yet handed out
-  size_t end_ = 0;     // one past the last byte read
+  size_t start_ = 0;  // first byte not yet handed out
+  size_t end_ = 0;    // one past the last byte read
   bool eof_ = false;
   uint64_t line_ = 0;
   uint64_t bytesRead_ = 0;

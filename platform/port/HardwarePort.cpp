@@ -23,15 +23,16 @@ class HardwarePort : public PortAccess {
 
  private:
   PortAccess& backend(int32_t address) {
-    if (!backend_) [[unlikely]] open(address);
+    if (!backend_) [[unlikely]]
+      open(address);
     return *backend_;
   }
   void open(int32_t address);
 
   PortPaths paths_;
   std::unique_ptr<PortAccess> backend_;
-  int32_t shift_ = 0;      // from the address the program uses to the port's own (cards off 0x378)
-  std::string failure_;    // why there is no port, once known
+  int32_t shift_ = 0;    // from the address the program uses to the port's own (cards off 0x378)
+  std::string failure_;  // why there is no port, once known
 };
 
 void HardwarePort::open(int32_t address) {

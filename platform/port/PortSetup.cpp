@@ -73,7 +73,8 @@ bool userListedInGroup(uid_t uid, gid_t gid) {
 }  // namespace
 
 bool kernelModuleLoaded(const PortPaths& paths, const std::string& name) {
-  if (std::optional<std::string> modules = readKernelFile(paths.proc + "/modules"); modules && listsWord(*modules, name, 0))
+  if (std::optional<std::string> modules = readKernelFile(paths.proc + "/modules");
+      modules && listsWord(*modules, name, 0))
     return true;
   const int fd = ::open((paths.sys + "/module/" + name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {

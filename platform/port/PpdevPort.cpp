@@ -90,12 +90,14 @@ PpdevChoice choosePpdevDevice(const std::vector<KernelPort>& ports, int32_t addr
 
   const std::string at = "no parallel port at " + hexText(choice.requestedBase) + ": ";
   if (ports.empty()) {
-    choice.failure = at + "the kernel knows none; load the modules parport_pc and ppdev (sudo modprobe parport_pc ppdev)";
+    choice.failure =
+        at + "the kernel knows none; load the modules parport_pc and ppdev (sudo modprobe parport_pc ppdev)";
   } else {
     std::string known;
     for (const KernelPort& port : ports)
       known += (known.empty() ? "" : ", ") + ("parport" + std::to_string(port.number)) + " at " + hexText(port.base);
-    choice.failure = at + "the kernel knows " + known + "; choose the LPT port that is there, or enable the port in the BIOS set-up";
+    choice.failure =
+        at + "the kernel knows " + known + "; choose the LPT port that is there, or enable the port in the BIOS set-up";
   }
   return choice;
 }
@@ -107,22 +109,22 @@ bool ppdevPortInUse(const std::string& operation, int error) {
 
 std::string ppdevFailure(const std::string& device, const std::string& operation, int error) {
   if (ppdevPortInUse(operation, error)) {
-    return device + ": the port is in use; unload the printer driver (sudo modprobe -r lp) or end the program that holds " + device;
+    return device +
+           ": the port is in use; unload the printer driver (sudo modprobe -r lp) or end the program that holds " +
+           device;
   }
   switch (error) {
-    case ENOENT:
-      return device + ": no such device; load the module ppdev (sudo modprobe ppdev)";
+    case ENOENT: return device + ": no such device; load the module ppdev (sudo modprobe ppdev)";
     case EACCES:
     case EPERM:
       return device + ": permission denied; add the user to group lp (sudo usermod -aG lp $USER, then log in again)";
     case ENXIO:
-    case ENODEV:
-      return device + ": no port behind the device; load the module parport_pc (sudo modprobe parport_pc)";
+    case ENODEV: return device + ": no port behind the device; load the module parport_pc (sudo modprobe parport_pc)";
     case ENOTTY:
     case EINVAL:
-      return device + ": " + operation + " failed (" + std::strerror(error) + "): " + device + " is not a parallel port device";
-    default:
-      return device + ": " + operation + " failed: " + std::strerror(error);
+      return device + ": " + operation + " failed (" + std::strerror(error) + "): " + device +
+             " is not a parallel port device";
+    default: return device + ": " + operation + " failed: " + std::strerror(error);
   }
 }
 
@@ -159,8 +161,7 @@ PpdevPort::~PpdevPort() {
 }
 
 void PpdevPort::control(unsigned long request, void* argument, const char* name) {
-  if (::ioctl(fd_, request, argument) != 0)
-    throw FatalError(ppdevFailure(device_, name, errno), exitStatus::hostError);
+  if (::ioctl(fd_, request, argument) != 0) throw FatalError(ppdevFailure(device_, name, errno), exitStatus::hostError);
 }
 
 void PpdevPort::portWrite(int32_t address, uint8_t byte) {

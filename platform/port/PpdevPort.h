@@ -21,8 +21,8 @@ struct PortPaths {
 
 // A parallel port the kernel has registered.
 struct KernelPort {
-  int number = 0;     // N of parportN
-  int32_t base = 0;   // the first number of base-addr
+  int number = 0;    // N of parportN
+  int32_t base = 0;  // the first number of base-addr
 };
 
 // The whole of a small kernel file, read with plain open and read calls; nothing when it cannot
@@ -38,8 +38,8 @@ std::vector<KernelPort> kernelPorts(const std::string& procRoot);
 struct PpdevChoice {
   std::optional<KernelPort> port;
   int32_t requestedBase = 0;  // the base the program addresses: 0x378, 0x278 or the port's own
-  std::string device;   // DEV/parportN
-  std::string failure;  // when there is no port: cause and fix
+  std::string device;         // DEV/parportN
+  std::string failure;        // when there is no port: cause and fix
 };
 // A port whose base is within 2 below `address` is that port. Where the kernel has no port at
 // 0x378 or 0x278 at all (cards on PCI Express sit elsewhere), LPT1 (0x378) is the first port it

@@ -103,7 +103,8 @@ void GraphicsScreen::paintCell(int row, int column, unsigned char character) {
   const uint8_t* glyph = font8x16[character];
   uint8_t ink = static_cast<uint8_t>(textColour_ & 15);
   for (int line = 0; line < 16; ++line) {
-    uint8_t* out = &framebuffer_.pixels[static_cast<size_t>(((row - 1) * 16 + line) * Framebuffer::width + (column - 1) * 8)];
+    uint8_t* out =
+        &framebuffer_.pixels[static_cast<size_t>(((row - 1) * 16 + line) * Framebuffer::width + (column - 1) * 8)];
     for (int bit = 0; bit < 8; ++bit) out[bit] = (glyph[line] & (0x80 >> bit)) ? ink : 0;
   }
 }

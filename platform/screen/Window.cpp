@@ -23,7 +23,6 @@ namespace veltor {
 
 namespace {
 
-
 void writePng(const char* path, const std::vector<uint8_t>& indexes) {
   FILE* file = std::fopen(path, "wb");
   if (file == nullptr) return;
@@ -55,8 +54,10 @@ void writePng(const char* path, const std::vector<uint8_t>& indexes) {
 struct Window::Display {
   SDL_Window* window = nullptr;
   bool painted = false;  // the window's surface can be painted
-  std::vector<uint8_t> shown = std::vector<uint8_t>(Framebuffer::width * Framebuffer::height);   // the picture in the window
-  std::vector<uint8_t> latest = std::vector<uint8_t>(Framebuffer::width * Framebuffer::height);  // the framebuffer, copied out
+  std::vector<uint8_t> shown =
+      std::vector<uint8_t>(Framebuffer::width * Framebuffer::height);  // the picture in the window
+  std::vector<uint8_t> latest =
+      std::vector<uint8_t>(Framebuffer::width * Framebuffer::height);  // the framebuffer, copied out
   bool everShown = false;
 };
 
@@ -78,7 +79,8 @@ void paint(SDL_Surface* surface, const ScreenRect& viewport, const uint8_t* pixe
     for (int k = 0; k < scale; ++k) {
       const int outY = viewport.y + y * scale + k;
       if (outY < 0 || outY >= surface->h) continue;
-      auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(outY) * surface->pitch);
+      auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                              static_cast<ptrdiff_t>(outY) * surface->pitch);
       std::memcpy(out + outX + from, line.data() + from, static_cast<size_t>(to - from) * sizeof(uint32_t));
     }
   }
@@ -234,8 +236,8 @@ void Window::presentLoop(Display& d) {
   SDL_Rect usable{0, 0, Framebuffer::width, Framebuffer::height};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, Framebuffer::width, Framebuffer::height};
   int scale = fittingScale(Framebuffer::width, Framebuffer::height, usable.w, usable.h);
-  d.window = SDL_CreateWindow(setup_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Framebuffer::width * scale,
-                              Framebuffer::height * scale, SDL_WINDOW_RESIZABLE);
+  d.window = SDL_CreateWindow(setup_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              Framebuffer::width * scale, Framebuffer::height * scale, SDL_WINDOW_RESIZABLE);
   if (d.window != nullptr) {
     SDL_SetWindowMinimumSize(d.window, Framebuffer::width, Framebuffer::height);
     SDL_Surface* surface = SDL_GetWindowSurface(d.window);
@@ -306,8 +308,7 @@ void Window::presentLoop(Display& d) {
             redraw = true;
           }
           break;
-        default:
-          break;
+        default: break;
       }
     }
     if (!d.painted) continue;

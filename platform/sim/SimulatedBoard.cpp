@@ -54,7 +54,9 @@ SimulatedBoard::SimulatedBoard(SimulatedBoardSettings settings, Clock clock)
   if (!clock_) {
     const auto on = std::chrono::steady_clock::now();
     switchedOn_ = std::chrono::system_clock::now();
-    clock_ = [on] { return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - on); };
+    clock_ = [on] {
+      return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - on);
+    };
   }
   for (size_t i = 0; i < noiseState_.size(); ++i) noiseState_[i] = settings_.noiseSeed * 4 + i;
   for (size_t i = 0; i < replays_.size(); ++i) {
@@ -216,12 +218,8 @@ int32_t SimulatedBoard::countsAt(int channel, std::chrono::nanoseconds at) {
       case Waveform::Kind::sine:
         millivolts = w.level * std::sin(2.0 * std::numbers::pi * phase(seconds, w.periodSeconds));
         break;
-      case Waveform::Kind::square:
-        millivolts = phase(seconds, w.periodSeconds) < 0.5 ? w.level : -w.level;
-        break;
-      case Waveform::Kind::ramp:
-        millivolts = w.level + (w.to - w.level) * phase(seconds, w.periodSeconds);
-        break;
+      case Waveform::Kind::square: millivolts = phase(seconds, w.periodSeconds) < 0.5 ? w.level : -w.level; break;
+      case Waveform::Kind::ramp: millivolts = w.level + (w.to - w.level) * phase(seconds, w.periodSeconds); break;
       case Waveform::Kind::noise: millivolts = w.level * noiseSample(channel); break;
       case Waveform::Kind::file: millivolts = replays_[static_cast<size_t>(channel - 1)]->millivolts(); break;
     }

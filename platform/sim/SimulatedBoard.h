@@ -23,18 +23,24 @@ struct Waveform {
   enum class Kind : uint8_t { dc, sine, square, ramp, noise, file };
 
   static Waveform dc(double millivolts) { return {Kind::dc, millivolts, 0, 1, {}, 1}; }
-  static Waveform sine(double amplitude, double periodSeconds) { return {Kind::sine, amplitude, 0, periodSeconds, {}, 1}; }
-  static Waveform square(double amplitude, double periodSeconds) { return {Kind::square, amplitude, 0, periodSeconds, {}, 1}; }
-  static Waveform ramp(double from, double to, double periodSeconds) { return {Kind::ramp, from, to, periodSeconds, {}, 1}; }
+  static Waveform sine(double amplitude, double periodSeconds) {
+    return {Kind::sine, amplitude, 0, periodSeconds, {}, 1};
+  }
+  static Waveform square(double amplitude, double periodSeconds) {
+    return {Kind::square, amplitude, 0, periodSeconds, {}, 1};
+  }
+  static Waveform ramp(double from, double to, double periodSeconds) {
+    return {Kind::ramp, from, to, periodSeconds, {}, 1};
+  }
   static Waveform noise(double rms) { return {Kind::noise, rms, 0, 1, {}, 1}; }
   static Waveform replay(std::string path, int column) { return {Kind::file, 0, 0, 1, std::move(path), column}; }
 
   Kind kind = Kind::dc;
-  double level = 0;           // dc: the level; sine, square: the amplitude; ramp: the start; noise: the rms
-  double to = 0;              // ramp: the end, reached as the period closes
-  double periodSeconds = 1;   // sine, square, ramp: one period; above 0
-  std::string file;           // file: the data file replayed, one record per set
-  int column = 1;             // file: its column played, 1 to 4
+  double level = 0;          // dc: the level; sine, square: the amplitude; ramp: the start; noise: the rms
+  double to = 0;             // ramp: the end, reached as the period closes
+  double periodSeconds = 1;  // sine, square, ramp: one period; above 0
+  std::string file;          // file: the data file replayed, one record per set
+  int column = 1;            // file: its column played, 1 to 4
 
   bool operator==(const Waveform&) const = default;
 };
@@ -45,11 +51,11 @@ std::array<Waveform, 4> defaultWaveforms();
 // How the board is built and jumpered.
 struct SimulatedBoardSettings {
   std::array<Waveform, 4> channels = defaultWaveforms();  // inputs 1 to 4
-  int32_t zeroCounts = 0;                                  // what a reference conversion yields
-  bool mains50Hz = true;                                   // the mains jumper, status bit 5
+  int32_t zeroCounts = 0;                                 // what a reference conversion yields
+  bool mains50Hz = true;                                  // the mains jumper, status bit 5
   std::chrono::nanoseconds conversionTime = std::chrono::milliseconds(1);
-  bool absent = false;   // no board on the cable: every status line rests high
-  bool stuck = false;    // the conversion-complete line never rises
+  bool absent = false;     // no board on the cable: every status line rests high
+  bool stuck = false;      // the conversion-complete line never rises
   uint64_t noiseSeed = 1;  // the noise inputs are the same sequence for the same seed
 };
 
@@ -72,10 +78,10 @@ struct BoardAccess {
 
 // One conversion the board started.
 struct BoardConversion {
-  bool zero = false;        // a reference conversion
-  int channel = 1;          // the input converted (for an input conversion)
-  bool mains50Hz = true;    // the command's mains bit
-  int32_t counts = 0;       // the result
+  bool zero = false;      // a reference conversion
+  int channel = 1;        // the input converted (for an input conversion)
+  bool mains50Hz = true;  // the command's mains bit
+  int32_t counts = 0;     // the result
   std::chrono::nanoseconds startedAt{0};
 };
 
@@ -134,20 +140,20 @@ class SimulatedBoard : public PortAccess {
   VcdTrace* trace_ = nullptr;
   bool keepLogs_ = false;
 
-  uint8_t data_ = 0x10;        // the data register as last written; select high before the first write
-  bool selected_ = false;      // a frame is under way
-  uint8_t shiftIn_ = 0;        // command bits of the frame so far
-  uint8_t shiftOut_ = 0;       // the reply of the frame
-  int clocks_ = 0;             // clock rises in the frame so far
-  bool dataOut_ = false;       // the level the board drives on status bit 3
+  uint8_t data_ = 0x10;    // the data register as last written; select high before the first write
+  bool selected_ = false;  // a frame is under way
+  uint8_t shiftIn_ = 0;    // command bits of the frame so far
+  uint8_t shiftOut_ = 0;   // the reply of the frame
+  int clocks_ = 0;         // clock rises in the frame so far
+  bool dataOut_ = false;   // the level the board drives on status bit 3
 
-  int channel_ = 1;                      // the input a conversion converts
-  bool converting_ = false;              // a conversion is under way
+  int channel_ = 1;          // the input a conversion converts
+  bool converting_ = false;  // a conversion is under way
   std::chrono::nanoseconds conversionStart_{0};
-  int32_t pendingCounts_ = 0;            // the result of the conversion under way
-  int32_t counts_ = 0;                   // the result of the last completed conversion
-  ReadOut next_ = ReadOut::low;          // the byte the next frame shifts out
-  std::array<uint64_t, 4> noiseState_{};  // per input
+  int32_t pendingCounts_ = 0;                       // the result of the conversion under way
+  int32_t counts_ = 0;                              // the result of the last completed conversion
+  ReadOut next_ = ReadOut::low;                     // the byte the next frame shifts out
+  std::array<uint64_t, 4> noiseState_{};            // per input
   std::array<std::unique_ptr<Replay>, 4> replays_;  // per input replaying a file; the next record at each set pulse
 
   uint64_t frameCount_ = 0;

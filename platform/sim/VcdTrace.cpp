@@ -17,15 +17,15 @@ namespace {
 struct Signal {
   const char* name;
   char id;
-  bool status;   // a line of the status register, else of the data register
+  bool status;  // a line of the status register, else of the data register
   uint8_t mask;
 };
 
 // The wiring of the link, as the board sees it.
 constexpr Signal signals[] = {
-    {"clk", 'a', false, 0x04},     {"mosi", 'b', false, 0x08},     {"cs", 'c', false, 0x10},
-    {"strobe", 'd', false, 0x20},  {"d0", 'e', false, 0x01},       {"d1", 'f', false, 0x02},
-    {"miso", 'g', true, 0x08},     {"complete", 'h', true, 0x10},  {"mains", 'i', true, 0x20},
+    {"clk", 'a', false, 0x04},    {"mosi", 'b', false, 0x08},    {"cs", 'c', false, 0x10},
+    {"strobe", 'd', false, 0x20}, {"d0", 'e', false, 0x01},      {"d1", 'f', false, 0x02},
+    {"miso", 'g', true, 0x08},    {"complete", 'h', true, 0x10}, {"mains", 'i', true, 0x20},
 };
 
 constexpr size_t blockSize = 1 << 16;

@@ -47,15 +47,15 @@ class VcdTrace {
 
   std::string path_;
   std::FILE* file_ = nullptr;
-  std::string buffer_;          // written, not yet handed over
-  std::string error_;           // the first failure
+  std::string buffer_;                            // written, not yet handed over
+  std::string error_;                             // the first failure
   std::function<void(const std::string&)> tell_;  // hears of it at once
-  bool started_ = false;        // the initial values are dumped
-  int64_t last_ = 0;            // the last timestamp written, in nanoseconds
-  int64_t end_ = 0;             // where the dump ends, if later than last_
-  int64_t lastFlush_ = 0;       // the timestamp at the last hand-over
-  uint8_t data_ = 0;            // the data register as last dumped
-  uint8_t status_ = 0;          // the status register lines as last dumped
+  bool started_ = false;                          // the initial values are dumped
+  int64_t last_ = 0;                              // the last timestamp written, in nanoseconds
+  int64_t end_ = 0;                               // where the dump ends, if later than last_
+  int64_t lastFlush_ = 0;                         // the timestamp at the last hand-over
+  uint8_t data_ = 0;                              // the data register as last dumped
+  uint8_t status_ = 0;                            // the status register lines as last dumped
 };
 
 }  // namespace veltor

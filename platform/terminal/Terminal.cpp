@@ -89,7 +89,8 @@ bool WakePipe::sleepUntil(std::chrono::system_clock::time_point deadline) const 
   pollfd p[2] = {{fds_[0], POLLIN, 0}, {timer_, POLLIN, 0}};
   const int ready = ::ppoll(p, 2, nullptr, nullptr);
   uint64_t expirations = 0;
-  if (p[1].revents != 0) [[maybe_unused]] ssize_t n = ::read(timer_, &expirations, sizeof expirations);
+  if (p[1].revents != 0) [[maybe_unused]]
+    ssize_t n = ::read(timer_, &expirations, sizeof expirations);
   const itimerspec off{};
   timerfd_settime(timer_, 0, &off, nullptr);
   if (ready <= 0 || p[0].revents == 0) return false;
@@ -250,12 +251,8 @@ LineInput Terminal::readRawLine() {
     switch (byte) {
       case 0x03:  // Ctrl+C
         return {LineInput::Kind::interrupted, input.text};
-      case '\r':
-        afterCarriageReturn_ = true;
-        [[fallthrough]];
-      case '\n':
-        write("\n");
-        return input;
+      case '\r': afterCarriageReturn_ = true; [[fallthrough]];
+      case '\n': write("\n"); return input;
       case 0x7F:
       case 0x08:
         if (!input.text.empty()) {

@@ -94,13 +94,13 @@ class Terminal {
   bool statusHidden_ = false;  // wiped for a report, to be drawn again
   bool raw_ = false;
   termios saved_{};
-  std::string buffer_;         // bytes read from stdin and not used yet
-  size_t bufferAt_ = 0;        // the first unused byte of `buffer_`
+  std::string buffer_;   // bytes read from stdin and not used yet
+  size_t bufferAt_ = 0;  // the first unused byte of `buffer_`
   bool inputEnded_ = false;
   bool afterCarriageReturn_ = false;  // a line feed right after an Enter of CR is part of it
   TerminalKeys decoder_;
   KeyEvents* keys_ = nullptr;
-  WakePipe stop_;              // ends the key reader
+  WakePipe stop_;  // ends the key reader
   std::thread keyReader_;
   std::atomic<bool> stopping_{false};
   bool restored_ = false;

@@ -19,8 +19,7 @@ TerminalKeys::Result TerminalKeys::finishCsi(uint8_t final) {
 
 TerminalKeys::Result TerminalKeys::feed(uint8_t byte) {
   switch (state_) {
-    case State::ground:
-      break;
+    case State::ground: break;
     case State::escape:
       if (byte == 'O') {
         state_ = State::ss3;

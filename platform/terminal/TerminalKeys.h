@@ -9,8 +9,8 @@ namespace veltor {
 class TerminalKeys {
  public:
   enum class Kind : uint8_t {
-    none,      // the byte was taken into a sequence that is not complete yet
-    character, // `byte` is an ordinary byte (control bytes included)
+    none,       // the byte was taken into a sequence that is not complete yet
+    character,  // `byte` is an ordinary byte (control bytes included)
     f1,
     f2,
     otherKey,  // a complete sequence of some other key: insert nothing
@@ -31,17 +31,17 @@ class TerminalKeys {
  private:
   enum class State : uint8_t {
     ground,
-    escape,       // after ESC
-    ss3,          // after ESC O: one final byte follows
-    csi,          // after ESC [: parameters, intermediates, a final byte
-    linuxConsole, // after ESC [ [: one letter follows
+    escape,        // after ESC
+    ss3,           // after ESC O: one final byte follows
+    csi,           // after ESC [: parameters, intermediates, a final byte
+    linuxConsole,  // after ESC [ [: one letter follows
   };
   Result finishCsi(uint8_t final);
 
   State state_ = State::ground;
-  bool csiFirst_ = true;     // no byte after ESC [ yet
-  bool csiPlain_ = true;     // no modifier so far (Shift+F1 and the like are other keys)
-  uint32_t csiNumber_ = 0;   // the digits read so far, capped
+  bool csiFirst_ = true;    // no byte after ESC [ yet
+  bool csiPlain_ = true;    // no modifier so far (Shift+F1 and the like are other keys)
+  uint32_t csiNumber_ = 0;  // the digits read so far, capped
 };
 
 }  // namespace veltor

@@ -24,12 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const SimCommandLine line = parseSimOptions(arguments);
   switch (line.action) {
-    case SimCommandLine::Action::error:
-      FUZZ_CHECK(!line.message.empty());
-      break;
+    case SimCommandLine::Action::error: FUZZ_CHECK(!line.message.empty()); break;
     case SimCommandLine::Action::help:
-    case SimCommandLine::Action::version:
-      break;
+    case SimCommandLine::Action::version: break;
     case SimCommandLine::Action::run: {
       const SimulatedBoardSettings& board = line.options.board;
       FUZZ_CHECK(board.conversionTime >= std::chrono::nanoseconds(0));

@@ -41,12 +41,12 @@ namespace {
 
 // What an LD_PRELOAD shim has to keep between calls: the one device it stands in for.
 struct Device {
-  std::atomic<int> fd{-1};           // the descriptor handed out for /dev/parport0
+  std::atomic<int> fd{-1};                  // the descriptor handed out for /dev/parport0
   veltor::SimulatedBoard* board = nullptr;  // made at the first open, kept to the end
-  bool exclusive = false;            // PPEXCL seen
-  bool claimed = false;              // between PPCLAIM and PPRELEASE
+  bool exclusive = false;                   // PPEXCL seen
+  bool claimed = false;                     // between PPCLAIM and PPRELEASE
   bool exclusiveBeforeClaim = false;
-  bool released = false;             // PPRELEASE came before close
+  bool released = false;  // PPRELEASE came before close
   uint64_t writes = 0;
   uint64_t reads = 0;
   unsigned char control = 0;
@@ -96,7 +96,9 @@ std::string moduleList() {
   return text ? text : "parport parport_pc ppdev";
 }
 
-bool moduleListed(const std::string& name) { return (" " + moduleList() + " ").find(" " + name + " ") != std::string::npos; }
+bool moduleListed(const std::string& name) {
+  return (" " + moduleList() + " ").find(" " + name + " ") != std::string::npos;
+}
 
 // /proc/modules as the kernel writes it: name, size, users, dependants, state, address.
 std::string procModules() {
@@ -117,7 +119,8 @@ veltor::SimulatedBoardSettings boardSettings() {
   veltor::SimulatedBoardSettings settings;
   const char* mains = std::getenv("VELTOR_PRELOAD_MAINS");
   settings.mains50Hz = !(mains && std::strcmp(mains, "60") == 0);
-  if (const char* zero = std::getenv("VELTOR_PRELOAD_ZERO")) settings.zeroCounts = static_cast<int32_t>(std::strtol(zero, nullptr, 10));
+  if (const char* zero = std::getenv("VELTOR_PRELOAD_ZERO"))
+    settings.zeroCounts = static_cast<int32_t>(std::strtol(zero, nullptr, 10));
   const char* kind = std::getenv("VELTOR_PRELOAD_BOARD");
   settings.absent = kind && std::strcmp(kind, "absent") == 0;
   settings.stuck = kind && std::strcmp(kind, "stuck") == 0;
@@ -216,7 +219,10 @@ int deviceControl(unsigned long request, void* argument) {
       if (device.lines) *device.lines = *byte;
       board.portWrite(base, *byte);
       return 0;
-    case PPRSTATUS: ++device.reads; *byte = board.portRead(base + 1); return 0;
+    case PPRSTATUS:
+      ++device.reads;
+      *byte = board.portRead(base + 1);
+      return 0;
     case PPRDATA: *byte = board.dataLines(); return 0;
     case PPWCONTROL: device.control = *byte; return 0;
     case PPRCONTROL: *byte = device.control; return 0;

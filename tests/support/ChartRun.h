@@ -15,11 +15,11 @@ namespace veltor::testing {
 
 // What the run looked like at one set pulse.
 struct SetSeen {
-  int32_t clock;             // the clock reading the set was taken at
+  int32_t clock;  // the clock reading the set was taken at
   std::string elapsedText;
   float column;
-  uintptr_t stackDepth;      // an address on the stack at the pulse
-  size_t portWrites;         // writes so far
+  uintptr_t stackDepth;  // an address on the stack at the pulse
+  size_t portWrites;     // writes so far
 };
 
 // Command bytes of the complete transfers in a run of data-register writes: select low (bit 4

@@ -32,8 +32,8 @@ bool writeRows(std::FILE* file, const uint8_t* rows, size_t rowBytes, bool index
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, width, height, 8, indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, width, height, 8, indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (indexed) {
     png_color palette[16];
     for (int i = 0; i < 16; ++i) {
@@ -95,7 +95,8 @@ void readPng(const std::string& path, Framebuffer& picture) {
     throw std::runtime_error(path + ": " + message);
   }
   for (size_t i = 0; i < picture.pixels.size(); ++i) {
-    uint32_t colour = static_cast<uint32_t>(rgb[3 * i]) << 16 | static_cast<uint32_t>(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+    uint32_t colour =
+        static_cast<uint32_t>(rgb[3 * i]) << 16 | static_cast<uint32_t>(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
     size_t index = 0;
     while (index < vgaPalette.size() && vgaPalette[index] != colour) ++index;
     if (index == vgaPalette.size()) {
@@ -114,7 +115,8 @@ std::string goldenPath(const std::string& name) { return std::string(VELTOR_TEST
   return matchesGolden(picture, name, VELTOR_TEST_DATA);
 }
 
-::testing::AssertionResult matchesGolden(const Framebuffer& picture, const std::string& name, const std::string& directory) {
+::testing::AssertionResult matchesGolden(const Framebuffer& picture, const std::string& name,
+                                         const std::string& directory) {
   const std::string reference = directory + "/" + name + ".png";
   const std::string actual = directory + "/" + name + ".actual.png";
   const char* update = std::getenv("VELTOR_UPDATE_GOLDEN");

@@ -27,7 +27,8 @@ std::string goldenPath(const std::string& name);
 // reference must be looked at before it is committed.
 ::testing::AssertionResult matchesGolden(const Framebuffer& picture, const std::string& name);
 // The same with the references in `directory`.
-::testing::AssertionResult matchesGolden(const Framebuffer& picture, const std::string& name, const std::string& directory);
+::testing::AssertionResult matchesGolden(const Framebuffer& picture, const std::string& name,
+                                         const std::string& directory);
 
 // Pixel-for-pixel equality, naming the first pixels that differ.
 ::testing::AssertionResult samePicture(const Framebuffer& drawn, const Framebuffer& wanted);

@@ -18,7 +18,9 @@ struct PortAccessRecord {
 
 class RecordingPort : public PortAccess {
  public:
-  void portWrite(int32_t address, uint8_t byte) override { log.push_back({PortAccessRecord::Kind::write, address, byte}); }
+  void portWrite(int32_t address, uint8_t byte) override {
+    log.push_back({PortAccessRecord::Kind::write, address, byte});
+  }
   uint8_t portRead(int32_t address) override {
     uint8_t value = status;
     if (!reads.empty()) {
@@ -44,9 +46,9 @@ class RecordingPort : public PortAccess {
   }
 
   std::vector<PortAccessRecord> log;
-  std::deque<uint8_t> reads;           // answers for the next reads, in order
-  std::function<uint8_t()> readSource; // then this, if set
-  uint8_t status = 0x10;               // then this: conversion complete, data line low
+  std::deque<uint8_t> reads;            // answers for the next reads, in order
+  std::function<uint8_t()> readSource;  // then this, if set
+  uint8_t status = 0x10;                // then this: conversion complete, data line low
 };
 
 }  // namespace veltor::testing

@@ -52,9 +52,9 @@ class ScriptedHost : public Host {
   std::function<void()> onKeyReading;
 
   // What happened.
-  std::string terminal;      // everything written to the text console, echoed answers included
-  std::string reports;       // host reports (stderr)
-  std::string statusLine;    // the terminal's status line as last written
+  std::string terminal;    // everything written to the text console, echoed answers included
+  std::string reports;     // host reports (stderr)
+  std::string statusLine;  // the terminal's status line as last written
   int statusWrites = 0;
   std::map<std::string, MemoryFile> files;
   Framebuffer* shownScreen = nullptr;

@@ -34,7 +34,8 @@ class SimulatedRun : public PortAccess {
     run.settings.channelCount = channels;
     setInputs(millivolts);
     host.clockSource = [this] {
-      float reading = next < readings.size() ? readings[next] : readings.back() + 0.25f * static_cast<float>(next - readings.size() + 1);
+      float reading = next < readings.size() ? readings[next]
+                                             : readings.back() + 0.25f * static_cast<float>(next - readings.size() + 1);
       ++next;
       lastReading = reading;
       if (onReading) onReading();
@@ -79,12 +80,12 @@ class SimulatedRun : public PortAccess {
   // The clock: these readings in turn, then on in quarter seconds from the last.
   std::vector<float> readings{0};
   size_t next = 0;
-  float lastReading = 0;               // the last reading handed out
-  std::vector<PortAccessRecord> log;   // every port access
-  std::vector<float> pulseReadings;    // the last clock reading before each set pulse
-  std::function<void(size_t)> onPulse; // at the pulse of set n (1, 2, ... over the run)
-  std::function<void()> onReading;     // after each clock reading
-  std::function<void()> onAccess;      // after each port access
+  float lastReading = 0;                // the last reading handed out
+  std::vector<PortAccessRecord> log;    // every port access
+  std::vector<float> pulseReadings;     // the last clock reading before each set pulse
+  std::function<void(size_t)> onPulse;  // at the pulse of set n (1, 2, ... over the run)
+  std::function<void()> onReading;      // after each clock reading
+  std::function<void()> onAccess;       // after each port access
 };
 
 // Runs the logger, logging `channels` channels to "data.txt", once for every event point from the

@@ -38,10 +38,11 @@ int64_t parseStart(const std::string& text) {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
   char separator = 0;
   int used = 0;
-  const bool read = std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &y, &mo, &d, &separator, &h, &mi, &s, &used) == 7;
+  const bool read =
+      std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &y, &mo, &d, &separator, &h, &mi, &s, &used) == 7;
   const bool valid = read && static_cast<size_t>(used) == text.size() && text.size() == 19 &&
-                     (separator == ' ' || separator == 'T') && mo >= 1 && mo <= 12 && d >= 1 && h <= 23 &&
-                     mi <= 59 && s <= 59 && y >= 0;
+                     (separator == ' ' || separator == 'T') && mo >= 1 && mo <= 12 && d >= 1 && h <= 23 && mi <= 59 &&
+                     s <= 59 && y >= 0;
   if (valid) {
     // The day must exist in its month.
     int64_t cy = 0, cm = 0, cd = 0;
@@ -91,7 +92,8 @@ std::string csvHelp() {
 int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
   enum Option : size_t { output, start, help };
   using Value = OptionSpec::Value;
-  static constexpr OptionSpec specs[] = {{"output", 'o', Value::required}, {"start", 0, Value::required}, {"help", 'h'}};
+  static constexpr OptionSpec specs[] = {
+      {"output", 'o', Value::required}, {"start", 0, Value::required}, {"help", 'h'}};
   const CommandArguments command = readArguments(specs, arguments);
   std::string outputPath;
   std::optional<int64_t> startSeconds;
@@ -147,8 +149,9 @@ int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::F
     const DataRecord& r = reader.record();
     if (!headed) header();
     if (r.cut)
-      std::fprintf(err, "veltor-data csv: %s:%llu: the last record is cut %s; its whole values are kept\n", path.c_str(),
-                   static_cast<unsigned long long>(r.line), cutDescription(r, reader.channelCount()).c_str());
+      std::fprintf(err, "veltor-data csv: %s:%llu: the last record is cut %s; its whole values are kept\n",
+                   path.c_str(), static_cast<unsigned long long>(r.line),
+                   cutDescription(r, reader.channelCount()).c_str());
     if (!r.stamped) continue;
     if (startSeconds) {
       appendTime(text, *startSeconds + r.elapsedSeconds);

@@ -21,7 +21,9 @@ constexpr Command commands[] = {
 
 }  // namespace
 
-std::string dataUsage() { return plotUsage() + csvUsage() + statsUsage() + "usage: veltor-data -h | --help | -V | --version\n"; }
+std::string dataUsage() {
+  return plotUsage() + csvUsage() + statsUsage() + "usage: veltor-data -h | --help | -V | --version\n";
+}
 
 std::string dataHelp() {
   return dataUsage() +
@@ -66,7 +68,8 @@ int runDataTool(const std::vector<std::string>& arguments, std::FILE* out, std::
   const std::string& name = arguments[commandAt];
   for (const Command& command : commands) {
     if (name != command.name) continue;
-    const std::vector<std::string> rest(arguments.begin() + static_cast<std::ptrdiff_t>(commandAt) + 1, arguments.end());
+    const std::vector<std::string> rest(arguments.begin() + static_cast<std::ptrdiff_t>(commandAt) + 1,
+                                        arguments.end());
     try {
       return command.run(rest, out, err);
     } catch (const UsageError& e) {

@@ -87,7 +87,8 @@ PlotOptions readOptions(const std::vector<std::string>& arguments, bool& helpAsk
           if (good) options.channels.push_back(part[0] - '0');
           at = comma + 1;
         }
-        if (!good) throw UsageError("--channels takes channels 1 to 4 separated by commas, e.g. 1,3, not '" + text + "'");
+        if (!good)
+          throw UsageError("--channels takes channels 1 to 4 separated by commas, e.g. 1,3, not '" + text + "'");
         break;
       }
       case size: {
@@ -111,11 +112,16 @@ PlotOptions readOptions(const std::vector<std::string>& arguments, bool& helpAsk
   options.file = command.operands[0];
   if (options.output.empty()) throw UsageError("give the picture to write with -o OUT.png, OUT.svg or OUT.pdf");
   std::string extension = options.output.substr(std::min(options.output.rfind('.'), options.output.size()));
-  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (extension == ".png") options.format = Format::png;
-  else if (extension == ".svg") options.format = Format::svg;
-  else if (extension == ".pdf") options.format = Format::pdf;
-  else throw UsageError("the picture's name must end in .png, .svg or .pdf, not '" + options.output + "'");
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  if (extension == ".png")
+    options.format = Format::png;
+  else if (extension == ".svg")
+    options.format = Format::svg;
+  else if (extension == ".pdf")
+    options.format = Format::pdf;
+  else
+    throw UsageError("the picture's name must end in .png, .svg or .pdf, not '" + options.output + "'");
   if (options.from && options.to && *options.to <= *options.from) throw UsageError("--to must lie after --from");
   return options;
 }
@@ -141,7 +147,7 @@ void readRecords(RecordReader& reader, const PlotOptions& options, std::FILE* er
 
 struct Drawing {
   const PlotOptions& options;
-  Axis time;             // in `unit`
+  Axis time;  // in `unit`
   TimeUnit unit;
   Axis millivolts;
   std::vector<int> channels;
@@ -150,7 +156,9 @@ struct Drawing {
 
   double xOf(size_t column) const { return left + static_cast<double>(column) + 0.5; }
   double xOfTime(double t) const { return left + (t - time.low) / (time.high - time.low) * (right - left); }
-  double yOf(double mv) const { return bottom - (mv - millivolts.low) / (millivolts.high - millivolts.low) * (bottom - top); }
+  double yOf(double mv) const {
+    return bottom - (mv - millivolts.low) / (millivolts.high - millivolts.low) * (bottom - top);
+  }
 
   void text(cairo_t* cr, const std::string& s, double x, double y, double alignX) const {
     cairo_text_extents_t e;
@@ -229,8 +237,10 @@ struct Drawing {
         const Column& col = columns[i][c];
         if (!col.used) continue;
         const double cx = xOf(c);
-        if (started) cairo_line_to(cr, cx, yOf(col.first));
-        else cairo_move_to(cr, cx, yOf(col.first));
+        if (started)
+          cairo_line_to(cr, cx, yOf(col.first));
+        else
+          cairo_move_to(cr, cx, yOf(col.first));
         started = true;
         if (col.maximum > col.minimum) {
           // Peak detect: the column's whole swing, drawn from the side it was entered from.
@@ -277,7 +287,8 @@ std::optional<int64_t> lastStamp(const std::string& path) {
 }
 
 void check(cairo_status_t status, const std::string& output) {
-  if (status != CAIRO_STATUS_SUCCESS) throw FileError(output + ": cannot be written (" + cairo_status_to_string(status) + ")");
+  if (status != CAIRO_STATUS_SUCCESS)
+    throw FileError(output + ": cannot be written (" + cairo_status_to_string(status) + ")");
 }
 
 }  // namespace
@@ -335,8 +346,11 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
                        std::to_string(c));
   const std::optional<int64_t> last = lastStamp(options.file);
 
-  Drawing d{options, {}, {}, {}, channels, {}, marginLeft, options.width - marginRight, marginTop,
-            options.height - marginBottom};
+  Drawing d{options,    {},
+            {},         {},
+            channels,   {},
+            marginLeft, options.width - marginRight,
+            marginTop,  options.height - marginBottom};
   const auto columnCount = static_cast<size_t>(d.right - d.left);
   std::optional<int64_t> lowest = first && last ? std::min(*first, *last) : first;
   std::optional<int64_t> highest = first && last ? std::max(*first, *last) : first;
@@ -348,7 +362,8 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
     d.columns.assign(channels.size(), std::vector<Column>(columnCount));
     const double perColumn = static_cast<double>(columnCount) / (d.time.high - d.time.low);
     std::optional<int64_t> seenLowest, seenHighest;
-    if (pass > 0 && !reader.rewind()) throw FileError(options.file + ": cannot be read a second time (not a plain file?)");
+    if (pass > 0 && !reader.rewind())
+      throw FileError(options.file + ": cannot be read a second time (not a plain file?)");
     readRecords(reader, options, err, pass == 0, [&](const DataRecord& r) {
       seenLowest = std::min(seenLowest.value_or(r.elapsedSeconds), r.elapsedSeconds);
       seenHighest = std::max(seenHighest.value_or(r.elapsedSeconds), r.elapsedSeconds);

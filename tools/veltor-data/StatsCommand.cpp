@@ -95,7 +95,8 @@ int statsCommand(const std::vector<std::string>& arguments, std::FILE* out, std:
       irregular.add(line() + "not a record (" + reader.why() + ")");
       continue;
     }
-    if (r.cut) irregular.add(line() + "the last record has no line end: cut " + cutDescription(r, reader.channelCount()));
+    if (r.cut)
+      irregular.add(line() + "the last record has no line end: cut " + cutDescription(r, reader.channelCount()));
     if (!r.stamped) continue;
     if (records == 0) {
       first = r.elapsedSeconds;
@@ -126,20 +127,22 @@ int statsCommand(const std::vector<std::string>& arguments, std::FILE* out, std:
   if (interval) text += "interval   " + std::to_string(*interval) + " s\n";
   if (reader.channelCount() > 0) {
     char row[160];
-    std::snprintf(row, sizeof row, "\n%-8s %10s %10s %10s %12s %12s\n", "channel", "values", "min mV", "max mV", "mean mV",
-                  "std dev mV");
+    std::snprintf(row, sizeof row, "\n%-8s %10s %10s %10s %12s %12s\n", "channel", "values", "min mV", "max mV",
+                  "mean mV", "std dev mV");
     text += row;
     for (int c = 0; c < reader.channelCount(); ++c) {
       const ChannelFigures& f = channels[static_cast<size_t>(c)];
-      const std::string deviation = f.count > 1 ? number(std::sqrt(f.squares / static_cast<double>(f.count - 1)), 3) : "-";
-      std::snprintf(row, sizeof row, "%-8d %10llu %10s %10s %12s %12s\n", c + 1, static_cast<unsigned long long>(f.count),
-                    f.minimumText.c_str(), f.maximumText.c_str(), f.count ? number(f.mean, 3).c_str() : "-",
-                    deviation.c_str());
+      const std::string deviation =
+          f.count > 1 ? number(std::sqrt(f.squares / static_cast<double>(f.count - 1)), 3) : "-";
+      std::snprintf(row, sizeof row, "%-8d %10llu %10s %10s %12s %12s\n", c + 1,
+                    static_cast<unsigned long long>(f.count), f.minimumText.c_str(), f.maximumText.c_str(),
+                    f.count ? number(f.mean, 3).c_str() : "-", deviation.c_str());
       text += row;
     }
   }
   text += "\nirregular  ";
-  if (irregular.listed.empty()) text += "none\n";
+  if (irregular.listed.empty())
+    text += "none\n";
   else {
     text += "\n";
     for (const std::string& item : irregular.listed) text += "  " + item + "\n";
@@ -147,8 +150,9 @@ int statsCommand(const std::vector<std::string>& arguments, std::FILE* out, std:
   }
   std::fputs(text.c_str(), out);
   if (notRecords) {
-    std::fprintf(err, "veltor-data stats: %s%s\n", firstNotRecord.c_str(),
-                 notRecords > 1 ? (", and " + std::to_string(notRecords - 1) + " more lines that are not records").c_str() : "");
+    std::fprintf(
+        err, "veltor-data stats: %s%s\n", firstNotRecord.c_str(),
+        notRecords > 1 ? (", and " + std::to_string(notRecords - 1) + " more lines that are not records").c_str() : "");
     return fileProblem;
   }
   return 0;
