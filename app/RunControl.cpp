@@ -14,6 +14,11 @@ void startChart(Run& run) {
   if (run.board.portLatch() != line::idle) run.board.writeLatch(line::idle);
   run.board.readZero();
   s.serviceKeyEvents();
+  if (!run.sinks.empty()) {
+    const ChartStart start{s.host().wallClock(), run.settings.logging, run.settings.fileName, run.settings.channelCount,
+                           run.settings.intervalSeconds};
+    for (const auto& sink : run.sinks) sink->chartStarted(start);
+  }
   drawChart(run);
   runSampling(run);
 }
@@ -24,6 +29,7 @@ void terminateRun(Run& run) {
   s.keys().stopActing();
   if (run.settings.logging) s.closeFile();
   if (run.board.driven()) run.board.writeLatch(0);
+  for (const auto& sink : run.sinks) sink->runEnding(RunEnd::ended);
   s.endProgram(run.reporting ? exitStatus::diskError : exitStatus::ok);
 }
 
@@ -70,6 +76,7 @@ namespace {
   if (s.inGraphicsMode()) s.repeatOnTerminal(std::string(message) + "\n");
   if (run.settings.logging) s.closeFile();
   run.board.writeLatch(0);
+  for (const auto& sink : run.sinks) sink->runEnding(RunEnd::boardNotResponding);
   s.endProgram(exitStatus::boardNotResponding);
 }
 

@@ -87,6 +87,8 @@ void takeSet(Run& run) {
 
   board.writeLatch(board.portLatch() | line::strobe);
   board.writeLatch(board.portLatch() & 0xDF);
+  SetValues set;
+  set.pulseTime = s.host().wallClock();
   s.serviceKeyEvents();
 
   writeRecordStart(run, c.elapsedText);
@@ -104,6 +106,9 @@ void takeSet(Run& run) {
     s.serviceKeyEvents();
     printReadout(run, channel);
     s.serviceKeyEvents();
+    const auto at = static_cast<size_t>(channel);
+    set.channels.at(at - 1) = {channel, board.inputReading, board.zeroReading, c.channelMillivolts.at(at),
+                               c.softOverrange.at(at)};
     writeRecordValue(run, channel);
     s.serviceKeyEvents();
   }
@@ -113,6 +118,13 @@ void takeSet(Run& run) {
 
   // Beside the design's steps: no event point of their own.
   if (s.host().showsTerminalStatus()) s.host().terminalStatus(statusLineText(run));
+  if (!run.sinks.empty()) {
+    set.elapsedSeconds = c.elapsedSeconds;
+    set.elapsedText = c.elapsedText;
+    set.channelCount = run.settings.channelCount;
+    set.records = run.settings.logging ? s.fileRecords() : 0;
+    for (const auto& sink : run.sinks) sink->setTaken(set);
+  }
   reportRestingDataLine(run);
 
   if (longInterval) {

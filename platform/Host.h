@@ -60,6 +60,8 @@ class Host {
 
   // Seconds since local midnight, with hundredths.
   virtual float timeOfDay() = 0;
+  // The wall clock (UTC), for what is kept beside the data: when a set was taken.
+  virtual std::chrono::system_clock::time_point wallClock() = 0;
   // Called between clock readings while the logger waits for the next set: sleeps until `offset`
   // after the start of the hundredth that the last timeOfDay() showed. A key press, a signal or
   // the window ends the sleep at once; a scripted host returns.

@@ -48,6 +48,7 @@ class RealHost : public Host {
     lastHundredth_ = reading.hundredthBegan;
     return reading.timeOfDay;
   }
+  std::chrono::system_clock::time_point wallClock() override { return std::chrono::system_clock::now(); }
   void pauseAfterReading(std::chrono::nanoseconds offset) override {
     window_.pictureSettles();
     // A key press, a closed window, a signal or the clock being set ends the sleep at once.

@@ -22,6 +22,12 @@ float ScriptedHost::timeOfDay() {
   return lastReading_ = reading;
 }
 
+std::chrono::system_clock::time_point ScriptedHost::wallClock() {
+  if (wallSource) return wallSource();
+  return std::chrono::system_clock::time_point{} +
+         std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(lastReading_));
+}
+
 void ScriptedHost::pauseAfterReading(std::chrono::nanoseconds offset) {
   pauses.push_back(offset);
   if (clockFollowsPauses) clock = lastReading_ + std::chrono::duration<float>(offset).count();

@@ -37,6 +37,8 @@ class ScriptedHost : public Host {
   float clock = 0;
   float clockStep = 0;
   std::function<float()> clockSource;
+  // The wall clock: `wallSource` where set, else the Unix epoch plus the last time-of-day reading.
+  std::function<std::chrono::system_clock::time_point()> wallSource;
   // The sleeps the wait asks for between readings, in order; with `clockFollowsPauses` each one
   // sets `clock` to the last reading plus the sleep, as a real clock would run on. `onPause`
   // runs inside each sleep (a key pressed there is pressed during it).
@@ -79,6 +81,7 @@ class ScriptedHost : public Host {
   bool showsTerminalStatus() const override { return true; }
   void showScreen(Framebuffer& screen) override { shownScreen = &screen; }
   float timeOfDay() override;
+  std::chrono::system_clock::time_point wallClock() override;
   void pauseAfterReading(std::chrono::nanoseconds offset) override;
   std::unique_ptr<FileSink> createFile(const std::string& name) override;
   PortAccess& port() override { return port_; }
