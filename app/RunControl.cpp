@@ -23,15 +23,35 @@ void startChart(Run& run) {
   runSampling(run);
 }
 
-void terminateRun(Run& run) {
+namespace {
+
+// The end of every run: the file closed, the board's lines at 0, the sinks told, the program
+// ended. Once begun it runs to its end: no press is acted on inside it.
+[[noreturn]] void endRun(Run& run, RunEnd end, int status) {
   ScreenServices& s = run.services;
-  // Once begun, the end runs to its end: no press is acted on inside it.
   s.keys().stopActing();
   if (run.settings.logging) s.closeFile();
   if (run.board.driven()) run.board.writeLatch(0);
-  for (const auto& sink : run.sinks) sink->runEnding(RunEnd::ended);
-  s.endProgram(run.reporting ? exitStatus::diskError : exitStatus::ok);
+  for (const auto& sink : run.sinks) sink->runEnding(end);
+  s.endProgram(status);
 }
+
+// A line of a report that ends the run; written on the chart, it is repeated on the terminal.
+void reportLine(ScreenServices& s, const char* text) {
+  s.consoleWrite(text, true);
+  if (s.inGraphicsMode()) s.repeatOnTerminal(std::string(text) + "\n");
+}
+
+// The board never completed a conversion: the run ends with the lines at 0.
+[[noreturn]] void reportBoardNotResponding(Run& run) {
+  run.services.keys().stopActing();
+  reportLine(run.services, "BOARD NOT RESPONDING. CHECK CABLE AND POWER");
+  endRun(run, RunEnd::boardNotResponding, exitStatus::boardNotResponding);
+}
+
+}  // namespace
+
+void terminateRun(Run& run) { endRun(run, RunEnd::ended, run.reporting ? exitStatus::diskError : exitStatus::ok); }
 
 void resetChart(Run& run) {
   ScreenServices& s = run.services;
@@ -47,7 +67,6 @@ void resetChart(Run& run) {
 }
 
 void reportDiskError(Run& run) {
-  ScreenServices& s = run.services;
   static constexpr const char* report[] = {
       "",
       "ERROR ASSOSIATED WITH:",
@@ -58,29 +77,9 @@ void reportDiskError(Run& run) {
       "",
       " PROGRAM ABORTED. FIND PROBLEM AND RESTART",
   };
-  for (const char* text : report) {
-    s.consoleWrite(text, true);
-    if (s.inGraphicsMode()) s.repeatOnTerminal(std::string(text) + "\n");
-  }
+  for (const char* text : report) reportLine(run.services, text);
   terminateRun(run);
 }
-
-namespace {
-
-// The board never completed a conversion: the run ends with the lines at 0.
-[[noreturn]] void reportBoardNotResponding(Run& run) {
-  ScreenServices& s = run.services;
-  s.keys().stopActing();
-  static constexpr const char* message = "BOARD NOT RESPONDING. CHECK CABLE AND POWER";
-  s.consoleWrite(message, true);
-  if (s.inGraphicsMode()) s.repeatOnTerminal(std::string(message) + "\n");
-  if (run.settings.logging) s.closeFile();
-  run.board.writeLatch(0);
-  for (const auto& sink : run.sinks) sink->runEnding(RunEnd::boardNotResponding);
-  s.endProgram(exitStatus::boardNotResponding);
-}
-
-}  // namespace
 
 int runLogger(Run& run) {
   return runLogger(run, [&run] { runSetupDialogue(run); });
