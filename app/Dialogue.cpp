@@ -2,6 +2,7 @@
 
 #include "app/AnswerReaders.h"
 #include "app/RunControl.h"
+#include "platform/port/LptBase.h"
 
 namespace veltor {
 
@@ -61,7 +62,7 @@ void runSetupDialogue(Run& run) {
     writeLine(s, "WHERE IS THE VELTOR CONNECTED? ENTER 1 FOR LPT1 OR 2 FOR LPT2");
     int16_t port = readIntegerAnswer(s);
     if (port == 1 || port == 2) {
-      settings.portBase = port == 1 ? 0x378 : 0x278;
+      settings.portBase = lptBase(port);
       break;
     }
     writeLine(s, wrongAnswer);

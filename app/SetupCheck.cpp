@@ -11,8 +11,10 @@
 #include "board/BoardLink.h"
 #include "platform/KeyEvents.h"
 #include "platform/Unwind.h"
-#include "platform/port/DirectPort.h"
+#include "platform/port/HardwarePort.h"
 #include "platform/port/HexText.h"
+#include "platform/port/LptBase.h"
+#include "platform/port/PortBackend.h"
 #include "platform/port/PortSetup.h"
 
 namespace veltor {
@@ -161,64 +163,56 @@ int checkBoard(Report& report, BoardLink& link) {
 
 int runSetupCheck(int lpt, const PortPaths& paths, std::FILE* out) {
   Report report(out);
-  const int32_t base = lpt == 2 ? 0x278 : 0x378;
+  const int32_t base = lptBase(lpt);
   const std::string name = "LPT" + std::to_string(lpt);
   report.text("veltor: the set-up for " + name + " (port " + hexText(base) + ")");
 
   checkModules(report, paths);
 
-  const PpdevChoice choice = choosePpdevDevice(kernelPorts(paths.proc), base, paths.dev);
-  bool ppdevServes = false;
-  bool ppdevRefused = false;
+  PortBackendChoice backend = choosePortBackend(paths, base);
+  // The check only looks; the port is had again below, as the logger has it.
+  const bool served = backend.port != nullptr;
+  backend.port.reset();
+  const PpdevChoice& choice = backend.ppdev;
   if (!choice.port) {
     report.fail("device: " + choice.failure);
   } else {
     report.ok("device: " + name + " is " + choice.device + ", the kernel's parport" +
               std::to_string(choice.port->number) + " at " + hexText(choice.port->base));
     checkDeviceFile(report, choice.device);
-    try {
-      PpdevPort claim(choice.device, choice.port->base);
-      ppdevServes = true;
+    if (!backend.ppdevError) {
       report.ok("claim: " + choice.device + " claimed for this program alone, and released");
-    } catch (const PpdevError& e) {
-      ppdevRefused = !e.noDevice;
-      if (e.inUse && kernelModuleLoaded(paths, "lp")) {
-        report.fail("claim: " + choice.device +
-                    ": the port is in use by the printer driver lp; fix: sudo modprobe -r lp");
-      } else if (e.inUse) {
-        report.fail("claim: " + choice.device + ": the port is in use by another program; fix: end it (fuser -v " +
-                    choice.device + " names it)");
-      } else {
-        report.fail("claim: " + e.message);
-      }
+    } else if (backend.ppdevError->inUse && kernelModuleLoaded(paths, "lp")) {
+      report.fail("claim: " + choice.device +
+                  ": the port is in use by the printer driver lp; fix: sudo modprobe -r lp");
+    } else if (backend.ppdevError->inUse) {
+      report.fail("claim: " + choice.device + ": the port is in use by another program; fix: end it (fuser -v " +
+                  choice.device + " names it)");
+    } else {
+      report.fail("claim: " + backend.ppdevError->message);
     }
   }
 
-  // The logger's own rule: direct port I/O only where ppdev is missing, never behind its back.
-  const int32_t portBase = choice.port ? choice.port->base : choice.requestedBase;
-  bool directServes = false;
-  if (ppdevServes) {
-    report.skip("direct port I/O: not needed, ppdev serves the port");
-  } else if (ppdevRefused) {
-    report.skip("direct port I/O: not used on a port that ppdev refused: the fix above is the one");
-  } else if (!listedParallelPort(paths.proc, portBase)) {
-    report.fail("direct port I/O: " + paths.proc + "/ioports lists no parallel port at " + hexText(portBase) +
-                " (or hides the addresses from this user); fix: " +
-                (kernelModuleLoaded(paths, "parport_pc") ? "the one above" : "sudo modprobe parport_pc ppdev"));
-  } else if (!paths.directIo) {
-    report.skip("direct port I/O: turned off");
-  } else {
-    try {
-      DirectPort direct(portBase);
-      directServes = true;
-      report.ok("direct port I/O at " + hexText(portBase) + ": allowed; the logger drives the port this way");
-    } catch (const DirectPortError& e) {
-      report.fail(e.message + "; or load ppdev (sudo modprobe ppdev)");
-    }
+  const std::string portBase = hexText(backend.base);
+  switch (backend.directIo) {
+    case DirectIo::notNeeded: report.skip("direct port I/O: not needed, ppdev serves the port"); break;
+    case DirectIo::ppdevRefused:
+      report.skip("direct port I/O: not used on a port that ppdev refused: the fix above is the one");
+      break;
+    case DirectIo::notListed:
+      report.fail("direct port I/O: " + paths.proc + "/ioports lists no parallel port at " + portBase +
+                  " (or hides the addresses from this user); fix: " +
+                  (kernelModuleLoaded(paths, "parport_pc") ? "the one above" : "sudo modprobe parport_pc ppdev"));
+      break;
+    case DirectIo::turnedOff: report.skip("direct port I/O: turned off"); break;
+    case DirectIo::refused: report.fail(backend.directError->message + "; or load ppdev (sudo modprobe ppdev)"); break;
+    case DirectIo::serves:
+      report.ok("direct port I/O at " + portBase + ": allowed; the logger drives the port this way");
+      break;
   }
 
   int status = exitStatus::hostError;
-  if (!ppdevServes && !directServes) {
+  if (!served) {
     report.skip("status lines and conversion: no way to the port");
   } else {
     // The port as the logger gets it, at the address the logger uses.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/KeyEvents.h"
+#include "platform/port/LptBase.h"
 #include "platform/port/PortAccess.h"
 
 namespace veltor {
@@ -92,7 +93,7 @@ class BoardLink {
 
   PortAccess& port_;
   KeyEvents& events_;
-  int32_t portBase_ = 0x378;
+  int32_t portBase_ = lptBase(1);
   int32_t portLatch_ = 0;
   bool driven_ = false;
   int32_t receivedAnyBit_ = 0;       // OR of the bytes received since watchDataLine

@@ -3,15 +3,17 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/port/LptBase.h"
+
 namespace veltor {
 
 struct RunSettings {
-  int32_t portBase = 0x378;     // 0x378 for LPT1, 0x278 for LPT2
-  int32_t intervalSeconds = 1;  // between sets; never 0, may be negative
-  int16_t channelCount = 1;     // channels 1 to channelCount are sampled
-  bool logging = false;         // the data file is written
-  std::string fileName;         // as typed; meaningful only when logging
-  int32_t scale = 512;          // millivolt scaling
+  int32_t portBase = lptBase(1);  // lptBase of LPT1 or LPT2
+  int32_t intervalSeconds = 1;    // between sets; never 0, may be negative
+  int16_t channelCount = 1;       // channels 1 to channelCount are sampled
+  bool logging = false;           // the data file is written
+  std::string fileName;           // as typed; meaningful only when logging
+  int32_t scale = 512;            // millivolt scaling
 };
 
 }  // namespace veltor

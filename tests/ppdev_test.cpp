@@ -10,6 +10,7 @@
 
 #include "platform/port/DirectPort.h"
 #include "platform/port/HardwarePort.h"
+#include "platform/port/PortBackend.h"
 #include "platform/port/PpdevPort.h"
 #include "platform/Unwind.h"
 
@@ -170,6 +171,45 @@ TEST_F(HardwarePortTree, StopsAtTheFirstAccessWhenTheDeviceIsNoPort) {
   const std::string device = dev() + "/parport0";
   EXPECT_EQ(firstAccessFailure(),
             device + ": PPEXCL failed (Inappropriate ioctl for device): " + device + " is not a parallel port device");
+}
+
+TEST_F(HardwarePortTree, LetsDirectPortIoStandInOnlyWherePpdevIsMissing) {
+  // Direct port I/O is turned off in the paths, so the rule shows before anything is tried.
+  struct Case {
+    const char* what;
+    const char* baseAddr;  // of parport0; none when empty
+    const char* device;    // what dev/parport0 is: "" none, "file" a plain file (no ioctl)
+    const char* ioports;
+    DirectIo directIo;
+    int32_t base;
+  };
+  const Case cases[] = {
+      {"the kernel knows no port", "", "", "  0378-037a : parport0\n", DirectIo::turnedOff, 0x378},
+      {"the kernel knows no port, nor ioports", "", "", "", DirectIo::notListed, 0x378},
+      {"no device node", "888\t0\n", "", "  0378-037a : parport0\n", DirectIo::turnedOff, 0x378},
+      {"no device node, nor ioports", "888\t0\n", "", "", DirectIo::notListed, 0x378},
+      {"ioports hides its addresses", "888\t0\n", "", "  0000-0000 : parport0\n", DirectIo::notListed, 0x378},
+      {"ppdev refuses the port", "888\t0\n", "file", "  0378-037a : parport0\n", DirectIo::ppdevRefused, 0x378},
+      {"a card off 0x378", "53264\t0\n", "", "    d010-d012 : parport0\n", DirectIo::turnedOff, 0xD010},
+      {"a card off 0x378, ioports at 0x378", "53264\t0\n", "", "  0378-037a : parport1\n", DirectIo::notListed, 0xD010},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root / "proc");
+    fs::remove_all(root / "dev");
+    fs::create_directories(root / "dev");
+    if (*c.baseAddr) kernelPort(0, c.baseAddr);
+    if (*c.device) file("dev/parport0", "");
+    file("proc/ioports", c.ioports);
+    const PortBackendChoice choice = choosePortBackend(paths(), 0x379);
+    EXPECT_EQ(choice.port, nullptr);
+    EXPECT_EQ(choice.directIo, c.directIo);
+    EXPECT_EQ(choice.base, c.base);
+    EXPECT_EQ(choice.shift, c.base - 0x378);
+    // The failure the logger reports is ppdev's: its fix needs no root.
+    EXPECT_EQ(choice.failure, choice.ppdevError ? choice.ppdevError->message : choice.ppdev.failure);
+    EXPECT_FALSE(choice.failure.empty());
+  }
 }
 
 TEST_F(HardwarePortTree, OpensNothingBeforeTheFirstAccess) {

@@ -6,12 +6,15 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "platform/port/HexText.h"
+#include "platform/port/LptBase.h"
 #include "platform/LastResort.h"
 #include "platform/Unwind.h"
 
@@ -19,9 +22,7 @@ namespace veltor {
 
 namespace {
 
-constexpr int ppdevPorts = 16;  // ppdev serves parport0 to parport15
-constexpr int32_t lpt1 = 0x378;
-constexpr int32_t lpt2 = 0x278;
+constexpr int ppdevPorts = 16;    // ppdev serves parport0 to parport15
 constexpr int32_t registers = 3;  // data, status, control
 
 // The last resort's way to the lines: one ioctl, async-signal-safe.
@@ -71,8 +72,11 @@ std::vector<KernelPort> kernelPorts(const std::string& procRoot) {
 
 PpdevChoice choosePpdevDevice(const std::vector<KernelPort>& ports, int32_t address, const std::string& devRoot) {
   PpdevChoice choice;
-  const int lptIndex = holds(lpt1, address) ? 0 : holds(lpt2, address) ? 1 : -1;
-  choice.requestedBase = lptIndex == 0 ? lpt1 : lptIndex == 1 ? lpt2 : address;
+  int lptIndex = -1;  // LPT1 0, LPT2 1
+  for (size_t i = 0; i < std::size(lptBases); ++i) {
+    if (holds(lptBases[i], address)) lptIndex = static_cast<int>(i);
+  }
+  choice.requestedBase = lptIndex >= 0 ? lptBases[lptIndex] : address;
   for (const KernelPort& port : ports) {
     if (holds(port.base, address)) {
       choice.port = port;
@@ -80,7 +84,7 @@ PpdevChoice choosePpdevDevice(const std::vector<KernelPort>& ports, int32_t addr
     }
   }
   bool legacy = false;
-  for (const KernelPort& port : ports) legacy = legacy || port.base == lpt1 || port.base == lpt2;
+  for (const KernelPort& port : ports) legacy = legacy || std::ranges::count(lptBases, port.base) > 0;
   if (!choice.port && !legacy && lptIndex >= 0 && static_cast<size_t>(lptIndex) < ports.size())
     choice.port = ports[static_cast<size_t>(lptIndex)];
   if (choice.port) {

@@ -2,7 +2,6 @@
 // The parallel port through the kernel's ppdev driver (/dev/parportN), and how a port address is
 // found among the ports the kernel knows.
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,8 +78,5 @@ struct PpdevError {
   bool noDevice = false;  // ppdev itself is not there (no node, no module): another path may serve
   bool inUse = false;     // another driver or program holds the port
 };
-
-// The hardware port of makeHardwarePort, with the kernel's views at `paths`.
-std::unique_ptr<PortAccess> makeHardwarePort(const PortPaths& paths);
 
 }  // namespace veltor
