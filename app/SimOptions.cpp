@@ -158,12 +158,14 @@ std::string waveformText(const Waveform& w) {
 }
 
 SimCommandLine parseSimOptions(const std::vector<std::string>& arguments) {
-  enum Option : size_t { channel, zero, mains, conversionMs, absent, stuck, trace, help, version };
+  enum Option : size_t { channel, zero, mains, conversionMs, absent, stuck, trace, help, version, noWindow };
   using Value = OptionSpec::Value;
   static constexpr OptionSpec specs[] = {
-      {"channel", 0, Value::required},       {"zero", 0, Value::required}, {"mains", 0, Value::required},
-      {"conversion-ms", 0, Value::required}, {"absent", 0, Value::none},   {"stuck", 0, Value::none},
-      {"trace", 0, Value::required},         {"help", 'h', Value::none},   {"version", 'V', Value::none},
+      {"channel", 0, Value::required}, {"zero", 0, Value::required},
+      {"mains", 0, Value::required},   {"conversion-ms", 0, Value::required},
+      {"absent", 0, Value::none},      {"stuck", 0, Value::none},
+      {"trace", 0, Value::required},   {"help", 'h', Value::none},
+      {"version", 'V', Value::none},   noWindowSpec,
   };
   SimCommandLine result;
   SimOptions& options = result.options;
@@ -171,6 +173,11 @@ SimCommandLine parseSimOptions(const std::vector<std::string>& arguments) {
     if (item.kind == CommandLineItem::Kind::error) return fault(item.text);
     if (item.kind == CommandLineItem::Kind::operand) return fault("unexpected argument '" + item.text + "'");
     const std::string text = item.value.value_or("");
+    if (item.option >= noWindow) {
+      if (std::string error = applyRunOption(specs[item.option], item.value, options.run); !error.empty())
+        return fault(error);
+      continue;
+    }
     switch (item.option) {
       case help:
       case version:
@@ -232,7 +239,7 @@ std::string simBoardSummary(const SimOptions& options) {
 
 std::string simUsage() {
   return "usage: veltor-sim [--channel N=WAVE]... [--zero COUNTS] [--mains 50|60] [--conversion-ms MS]\n"
-         "                  [--absent] [--stuck] [--trace FILE]\n"
+         "                  [--absent] [--stuck] [--trace FILE] [--no-window]\n"
          "       veltor-sim -h | --help | -V | --version\n";
 }
 
@@ -244,9 +251,9 @@ std::string simHelp() {
   return simUsage() +
          "\n"
          "The VELTOR data logger, run on a simulated board. The logger asks its questions on the\n"
-         "terminal and shows its chart as usual; these options set up the board only. A long\n"
-         "option may be shortened while it stays unambiguous (--conv 0), its value may follow\n"
-         "after '=' or as the next argument, and -- ends the options.\n"
+         "terminal and shows its chart as usual; these options set up the board, and the run as\n"
+         "veltor's do. A long option may be shortened while it stays unambiguous (--conv 0), its\n"
+         "value may follow after '=' or as the next argument, and -- ends the options.\n"
          "\n"
          "  --channel N=WAVE    the signal on input N (1 to 4), in millivolts; WAVE is one of\n"
          "                        dc:MV                         a steady level\n"
@@ -269,7 +276,8 @@ std::string simHelp() {
          "                      after 2 seconds\n"
          "  --trace FILE        write a VCD trace of every port line to FILE (for PulseView, GTKWave\n"
          "                      or sigrok-cli). It grows by about 14 kB per set of four channels,\n"
-         "                      some 1.2 GB a day at a 1 second interval: a days-long trace is large\n"
+         "                      some 1.2 GB a day at a 1 second interval: a days-long trace is large\n" +
+         runOptionsHelp("  ") +
          "  -h, --help          show this text\n"
          "  -V, --version       show the version\n";
 }

@@ -1,9 +1,10 @@
 #pragma once
-// The command line of veltor-sim. Its options set up the simulated board only; the logger itself
-// takes nothing from the command line.
+// The command line of veltor-sim. Its options set up the simulated board, and say how a run is
+// hosted as veltor's do.
 #include <string>
 #include <vector>
 
+#include "app/RunOptions.h"
 #include "platform/sim/SimulatedBoard.h"
 
 namespace veltor {
@@ -11,6 +12,7 @@ namespace veltor {
 struct SimOptions {
   SimulatedBoardSettings board;  // signals, zero offset, jumper, timing, faults
   std::string traceFile;         // where the VCD trace goes; empty for none
+  RunOptions run;                // the options shared with veltor
 };
 
 struct SimCommandLine {

@@ -5,11 +5,12 @@
 namespace veltor {
 
 VeltorCommandLine parseVeltorOptions(const std::vector<std::string>& arguments) {
-  enum Option : size_t { help, version, check };
+  enum Option : size_t { help, version, check, noWindow };
   static constexpr OptionSpec specs[] = {
       {"help", 'h', OptionSpec::Value::none},
       {"version", 'V', OptionSpec::Value::none},
       {"check", 0, OptionSpec::Value::optional},
+      noWindowSpec,
   };
   VeltorCommandLine result;
   for (const CommandLineItem& item : readCommandLine(specs, arguments)) {
@@ -18,6 +19,14 @@ VeltorCommandLine parseVeltorOptions(const std::vector<std::string>& arguments) 
       result.message =
           item.kind == CommandLineItem::Kind::error ? item.text : "unexpected argument '" + item.text + "'";
       return result;
+    }
+    if (item.option >= noWindow) {
+      if (std::string error = applyRunOption(specs[item.option], item.value, result.run); !error.empty()) {
+        result.action = VeltorCommandLine::Action::error;
+        result.message = error;
+        return result;
+      }
+      continue;
     }
     if (item.option == check) {
       if (item.value && *item.value != "1" && *item.value != "2") {
@@ -36,7 +45,7 @@ VeltorCommandLine parseVeltorOptions(const std::vector<std::string>& arguments) 
 }
 
 std::string veltorUsage() {
-  return "usage: veltor              (the logger asks its questions on the terminal)\n"
+  return "usage: veltor [--no-window]  (the logger asks its questions on the terminal)\n"
          "       veltor --check [1|2]  (checks the set-up for LPT1 or LPT2, without a run)\n"
          "       veltor -h | --help | -V | --version\n";
 }
@@ -52,7 +61,8 @@ std::string veltorHelp() {
          "      --check [1|2]   check the set-up for LPT1 (the default) or LPT2 step by step:\n"
          "                      kernel modules, device, permissions, claim, status lines and\n"
          "                      one conversion; status 0 when the board answered, 3 when it\n"
-         "                      did not, 2 when the port cannot be had\n"
+         "                      did not, 2 when the port cannot be had\n" +
+         runOptionsHelp("      ") +
          "  -h, --help          show this text\n"
          "  -V, --version       show the version\n";
 }

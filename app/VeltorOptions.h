@@ -1,8 +1,10 @@
 #pragma once
 // The command line of veltor. The logger takes its settings from the dialogue; the command line
-// only asks for the help, the version or the set-up check.
+// asks for the help, the version or the set-up check, and says how a run is hosted.
 #include <string>
 #include <vector>
+
+#include "app/RunOptions.h"
 
 namespace veltor {
 
@@ -10,6 +12,7 @@ struct VeltorCommandLine {
   enum class Action { run, help, version, check, error };
   Action action = Action::run;
   int lpt = 1;          // for check: 1 for LPT1, 2 for LPT2
+  RunOptions run;       // for run
   std::string message;  // for error: what is wrong, without the program name
 };
 

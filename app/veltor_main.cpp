@@ -1,5 +1,6 @@
 // veltor: the logger on the parallel port of this machine. It takes its settings from the
-// dialogue; the command line only asks for the help, the version or the set-up check.
+// dialogue; the command line asks for the help, the version or the set-up check, and says how the
+// run is hosted.
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
   }
   auto port = makeHardwarePort();
   try {
-    auto host = makeRealHost(*port);
+    auto host = makeRealHost(*port, hostSetup(commandLine.run));
     return runProgram(*host);
   } catch (const FatalError& e) {
     std::fputs(("veltor: " + std::string(e.what()) + "\n").c_str(), stderr);

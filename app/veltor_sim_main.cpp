@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     // A screenshot of the chart for comparisons: the picture as it stands when the window closes.
     const char* screenDump = std::getenv("VELTOR_SCREEN_DUMP");
     WindowSetup window{.title = "VELTOR data logger (simulated board)", .screenDump = screenDump ? screenDump : ""};
-    auto host = makeRealHost(board, std::move(window));
+    auto host = makeRealHost(board, hostSetup(options.run, std::move(window)));
     // Before the dialogue, so that nobody takes these readings for a real board's.
     say(stderr, "veltor-sim: " + simBoardSummary(options) + "\n");
     reporter = host.get();

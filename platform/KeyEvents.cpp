@@ -33,6 +33,11 @@ void KeyEvents::requestTerminate() {
   waiting_.store(true, std::memory_order_release);
 }
 
+void KeyEvents::pressBySignal(FunctionKey key) {
+  signalled_.fetch_or(static_cast<uint8_t>(1u << static_cast<int>(key)), std::memory_order_relaxed);
+  waiting_.store(true, std::memory_order_release);
+}
+
 void KeyEvents::pressAt(uint64_t eventPoint, FunctionKey key) {
   ScriptedPress p{eventPoint, key};
   auto at = std::upper_bound(scripted_.begin(), scripted_.end(), p, [](const ScriptedPress& a, const ScriptedPress& b) {
@@ -62,6 +67,9 @@ void KeyEvents::act() {
     arrived.swap(inbox_);
   }
   for (FunctionKey key : arrived) record(key);
+  const uint8_t signalled = signalled_.exchange(0, std::memory_order_relaxed);
+  for (FunctionKey key : {FunctionKey::F1, FunctionKey::F2})
+    if ((signalled & (1u << static_cast<int>(key))) != 0) record(key);
 
   if (stopped_) return;
   if (terminateRequested_.load(std::memory_order_relaxed) && terminateHandler_) {

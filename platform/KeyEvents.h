@@ -38,6 +38,9 @@ class KeyEvents {
   void press(FunctionKey key);
   // The host asks the run to end; async-signal-safe.
   void requestTerminate();
+  // A press of `key` that a signal stands for; async-signal-safe. A key that is not armed when
+  // the press is looked at ignores it.
+  void pressBySignal(FunctionKey key);
   // Scripting for tests: a press made during the step that ends in event point `eventPoint`
   // (event points are counted from 1 over the whole run).
   void pressAt(uint64_t eventPoint, FunctionKey key);
@@ -69,6 +72,7 @@ class KeyEvents {
   uint64_t scriptedDue_ = std::numeric_limits<uint64_t>::max();  // event point of the next scripted press
   std::atomic<bool> waiting_{false};                             // something arrived that `act` has not looked at
   std::atomic<bool> terminateRequested_{false};
+  std::atomic<uint8_t> signalled_{0};  // presses by signal, a bit per key, not yet recorded
   bool stopped_ = false;
   Handler terminateHandler_;
   Slot slots_[2];

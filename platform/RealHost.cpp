@@ -28,13 +28,15 @@ void writeAll(int fd, std::string_view text) {
 class RealHost : public Host {
  public:
   // The window comes first: without a display the program stops before the terminal is touched.
-  RealHost(PortAccess& port, WindowSetup window)
-      : port_(port), window_(wake_, std::move(window)), terminal_(STDIN_FILENO, STDOUT_FILENO, wake_) {}
+  RealHost(PortAccess& port, HostSetup setup)
+      : port_(port),
+        window_(setup.window ? std::make_unique<Window>(wake_, std::move(*setup.window)) : nullptr),
+        terminal_(STDIN_FILENO, STDOUT_FILENO, wake_, setup.restartOnSignal) {}
   ~RealHost() override { RealHost::shutdown(); }
 
   void connectKeys(KeyEvents& keys) override {
     terminal_.connectKeys(keys);
-    window_.connectKeys(keys);
+    if (window_) window_->connectKeys(keys);
   }
   void terminalWrite(std::string_view text) override { terminal_.write(text); }
   LineInput terminalReadLine() override { return terminal_.readLine(); }
@@ -42,7 +44,9 @@ class RealHost : public Host {
   void startKeyReading() override { terminal_.startKeyReading(); }
   void terminalStatus(std::string_view line) override { terminal_.writeStatus(line); }
   bool showsTerminalStatus() const override { return terminal_.outputIsTerminal(); }
-  void showScreen(Framebuffer& screen) override { window_.show(screen); }
+  void showScreen(Framebuffer& screen) override {
+    if (window_) window_->show(screen);
+  }
   float timeOfDay() override {
     LocalReading reading = readLocalClock();
     lastHundredth_ = reading.hundredthBegan;
@@ -50,7 +54,7 @@ class RealHost : public Host {
   }
   std::chrono::system_clock::time_point wallClock() override { return std::chrono::system_clock::now(); }
   void pauseAfterReading(std::chrono::nanoseconds offset) override {
-    window_.pictureSettles();
+    if (window_) window_->pictureSettles();
     // A key press, a closed window, a signal or the clock being set ends the sleep at once.
     wake_.sleepUntil(lastHundredth_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(offset));
   }
@@ -63,23 +67,25 @@ class RealHost : public Host {
     terminal_.showStatus();
   }
   void shutdown() override {
-    window_.close();
+    if (window_) window_->close();
     terminal_.restore();
   }
-  std::string endingFault() const override { return window_.lost() ? "the display connection was lost" : ""; }
+  std::string endingFault() const override {
+    return window_ && window_->lost() ? "the display connection was lost" : "";
+  }
 
  private:
   PortAccess& port_;
   std::chrono::system_clock::time_point lastHundredth_;  // of the last clock reading
   WakePipe wake_;
-  Window window_;
+  std::unique_ptr<Window> window_;  // none without a window
   Terminal terminal_;
 };
 
 }  // namespace
 
-std::unique_ptr<Host> makeRealHost(PortAccess& port, WindowSetup window) {
-  return std::make_unique<RealHost>(port, std::move(window));
+std::unique_ptr<Host> makeRealHost(PortAccess& port, HostSetup setup) {
+  return std::make_unique<RealHost>(port, std::move(setup));
 }
 
 }  // namespace veltor

@@ -1,7 +1,9 @@
 #pragma once
 // The host of a real run: the terminal the program starts in, an SDL window for the graphics
-// screen, the local clock, ordinary files, and the port it is given (hardware or simulated).
+// screen (or none), the local clock, ordinary files, and the port it is given (hardware or
+// simulated).
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Host.h"
@@ -9,7 +11,15 @@
 
 namespace veltor {
 
-// Fails with a message on stderr and exit status 2 (FatalError) when there is no display.
-std::unique_ptr<Host> makeRealHost(PortAccess& port, WindowSetup window = {});
+// What a real host is made with beyond its port.
+struct HostSetup {
+  // The chart window; none for a run without one (the chart is kept all the same, unseen).
+  std::optional<WindowSetup> window = WindowSetup{};
+  bool restartOnSignal = false;  // SIGUSR1 presses F2
+};
+
+// Fails with a message on stderr and exit status 2 (FatalError) when a window is asked for and
+// there is no display.
+std::unique_ptr<Host> makeRealHost(PortAccess& port, HostSetup setup = {});
 
 }  // namespace veltor

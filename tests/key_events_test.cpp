@@ -48,6 +48,20 @@ TEST(KeyEvents, UnarmedPressesAreNotRemembered) {
   EXPECT_TRUE(h.entered.empty());
 }
 
+TEST(KeyEvents, PressBySignalCountsAsOnePressOfAnArmedKey) {
+  Harness h;
+  h.keys.pressBySignal(FunctionKey::F2);  // before F2 is armed: forgotten
+  EXPECT_EQ(h.runUntilEntry(3), 0u);
+  h.arm(FunctionKey::F2, "F2");
+  EXPECT_EQ(h.runUntilEntry(3), 0u);
+  h.keys.pressBySignal(FunctionKey::F2);
+  h.keys.pressBySignal(FunctionKey::F2);  // still pending: adds nothing
+  EXPECT_EQ(h.runUntilEntry(), 7u);
+  h.arm(FunctionKey::F2, "F2");
+  EXPECT_EQ(h.runUntilEntry(), 0u);
+  EXPECT_EQ(h.entered, std::vector<std::string>{"F2"});
+}
+
 TEST(KeyEvents, PressIsActedOnAtTheEventPointAfterItsStep) {
   Harness h;
   h.arm(FunctionKey::F2, "F2");

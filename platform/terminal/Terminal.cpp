@@ -33,6 +33,8 @@ extern "C" void onSignal(int number) {
   int savedErrno = errno;
   if (number == SIGINT) {
     signalState.interrupt = 1;
+  } else if (number == SIGUSR1) {
+    if (KeyEvents* keys = signalState.keys.load()) keys->pressBySignal(FunctionKey::F2);
   } else {
     signalState.terminate = 1;
     if (KeyEvents* keys = signalState.keys.load()) keys->requestTerminate();
@@ -98,7 +100,8 @@ bool WakePipe::sleepUntil(std::chrono::system_clock::time_point deadline) const 
   return true;
 }
 
-Terminal::Terminal(int inputFd, int outputFd, const WakePipe& wake) : in_(inputFd), out_(outputFd), wake_(wake) {
+Terminal::Terminal(int inputFd, int outputFd, const WakePipe& wake, bool restartOnSignal)
+    : in_(inputFd), out_(outputFd), wake_(wake) {
   isTerminal_ = isatty(in_) == 1 && tcgetattr(in_, &saved_) == 0;
   outputIsTerminal_ = isatty(out_) == 1;
   signalState.interrupt = 0;
@@ -113,6 +116,7 @@ Terminal::Terminal(int inputFd, int outputFd, const WakePipe& wake) : in_(inputF
   // No SA_RESTART: a blocking call that a terminate request interrupts must not start waiting again.
   action.sa_flags = 0;
   for (int number : handledSignals) sigaction(number, &action, nullptr);
+  if (restartOnSignal) sigaction(SIGUSR1, &action, nullptr);
   // From the start, so that keys typed ahead of the first question are not echoed twice.
   enterRawMode();
 }

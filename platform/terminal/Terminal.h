@@ -44,9 +44,10 @@ class WakePipe {
 
 class Terminal {
  public:
-  // Takes over SIGINT, SIGTERM, SIGHUP and SIGQUIT for the run (`wake` is notified by them),
-  // ignores SIGPIPE, and puts the last resort in place for every other fatal signal.
-  Terminal(int inputFd, int outputFd, const WakePipe& wake);
+  // Takes over SIGINT, SIGTERM, SIGHUP and SIGQUIT for the run (`wake` is notified by them), and
+  // SIGUSR1 as a press of F2 with `restartOnSignal`; ignores SIGPIPE, and puts the last resort in
+  // place for every other fatal signal.
+  Terminal(int inputFd, int outputFd, const WakePipe& wake, bool restartOnSignal = false);
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
