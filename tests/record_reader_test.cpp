@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,76 @@ TEST(RecordReader, LinesAcrossTheBufferAndOverlongLines) {
   EXPECT_EQ(seen, records);
   EXPECT_EQ(overlong, 50001u);
   EXPECT_EQ(reader.bytesRead(), bytes.size());
+}
+
+TEST(RecordReader, LineEndsOfEveryKindAndAByteOrderMark) {
+  const struct {
+    const char* bytes;
+    std::vector<std::string> seen;
+  } cases[] = {
+      {"00:00:00  +1.00\r00:00:01  +2.00\r", {"R1:0 1.00", "R2:1 2.00"}},
+      {"00:00:00  +1.00\r\n00:00:01  +2.00\n00:00:02  +3.00\r00:00:03  +4.00",
+       {"R1:0 1.00", "R2:1 2.00", "R3:2 3.00", "C4:3 4.00"}},
+      // A CR LF is one line end; a CR and then a CR LF are two.
+      {"00:00:00  +1.00\r\r\n00:00:01  +2.00\r\n", {"R1:0 1.00", "X2:the line is empty", "R3:1 2.00"}},
+      {"\xEF\xBB\xBF"
+       "00:00:00  +1.00\r\n",
+       {"R1:0 1.00"}},
+      {"\xEF\xBB\xBF", {}},
+      // Only at the start of the file.
+      {"00:00:00  +1.00\r\n\xEF\xBB\xBF"
+       "00:00:01  +2.00\r\n",
+       {"R1:0 1.00", "X2:the time stamp is not HH:MM:SS"}},
+      {"\xEF\xBB"
+       "00:00:00  +1.00\r\n",
+       {"X1:the time stamp is not HH:MM:SS"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    testing::TempDir dir;
+    RecordReader reader(dir.write("run.dat", c.bytes));
+    EXPECT_EQ(readAll(reader), c.seen);
+    // Read again, the same.
+    ASSERT_TRUE(reader.rewind());
+    EXPECT_EQ(readAll(reader), c.seen);
+  }
+}
+
+TEST(RecordReader, ALineEndAtTheEdgeOfTheBuffer) {
+  // Records up to the reader's first fill of 1 MiB, the last padded with blanks so that its CR is
+  // the last byte of the fill; what follows the CR is read only with the next.
+  for (const std::string end : {"\r\n", "\r"}) {
+    SCOPED_TRACE(end == "\r" ? "CR" : "CR LF");
+    const size_t fill = size_t{1} << 20;
+    std::string bytes;
+    int records = 0;
+    for (; bytes.size() + 2 * 40 < fill; ++records) bytes += formatElapsed(records) + "   +1.00" + end;
+    bytes += formatElapsed(records++) + std::string(fill - bytes.size() - 14, ' ') + "+2.00" + end;
+    ASSERT_EQ(bytes.size(), fill + end.size() - 1);
+    bytes += formatElapsed(records++) + "   +3.00" + end;
+    testing::TempDir dir;
+    RecordReader reader(dir.write("run.dat", bytes));
+    const std::vector<std::string> seen = readAll(reader);
+    ASSERT_EQ(seen.size(), static_cast<size_t>(records));
+    EXPECT_EQ(seen[seen.size() - 2], "R" + std::to_string(records - 1) + ":" + std::to_string(records - 2) + " 2.00");
+    EXPECT_EQ(seen.back(), "R" + std::to_string(records) + ":" + std::to_string(records - 1) + " 3.00");
+  }
+}
+
+TEST(RecordReader, ReadsNoFurtherThanItsLimit) {
+  testing::TempDir dir;
+  const std::string file = dir.write("run.dat", "00:00:00  +1.00\r\n00:00:01  +2.00\r\n00:00:02  +3.00\r\n");
+  std::FILE* opened = std::fopen(file.c_str(), "rb");
+  ASSERT_NE(opened, nullptr);
+  {
+    // The limit inside the second record's last value: it is a cut record without that value.
+    RecordReader reader(opened, 17 + 14);
+    EXPECT_EQ(readAll(reader), (std::vector<std::string>{"R1:0 1.00", "C2:1"}));
+    EXPECT_EQ(reader.bytesRead(), 31u);
+    ASSERT_TRUE(reader.rewind());
+    EXPECT_EQ(readAll(reader).size(), 2u);
+  }
+  std::fclose(opened);
 }
 
 }  // namespace

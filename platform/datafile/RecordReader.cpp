@@ -11,6 +11,7 @@ namespace veltor {
 namespace {
 
 constexpr size_t bufferSize = size_t{1} << 20;
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 constexpr int longestHours = 12;   // digits; keeps the seconds far inside 64 bits
 constexpr int exactDigits = 15;    // a mantissa this long is exact in a double
 constexpr int longestNumber = 40;  // digits of a value, leading zeros included
@@ -214,7 +215,8 @@ int64_t nearestCounts(double millivolts) {
   return static_cast<int64_t>(counts);
 }
 
-RecordReader::RecordReader(std::FILE* file) : file_(file), buffer_(new char[bufferSize]) {}
+RecordReader::RecordReader(std::FILE* file, uint64_t byteLimit)
+    : file_(file), buffer_(new char[bufferSize]), byteLimit_(byteLimit) {}
 
 RecordReader::RecordReader(const std::string& path) : buffer_(new char[bufferSize]) {
   file_ = std::fopen(path.c_str(), "rb");
@@ -234,6 +236,7 @@ bool RecordReader::rewind() {
   std::clearerr(file_);
   start_ = end_ = 0;
   eof_ = false;
+  atStart_ = true;
   line_ = 0;
   bytesRead_ = 0;
   channelCount_ = 0;
@@ -248,28 +251,49 @@ bool RecordReader::fill() {
     end_ -= start_;
     start_ = 0;
   }
-  const size_t got = std::fread(buffer_.get() + end_, 1, bufferSize - end_, file_);
+  const auto room = static_cast<size_t>(std::min<uint64_t>(bufferSize - end_, byteLimit_ - bytesRead_));
+  const size_t got = room == 0 ? 0 : std::fread(buffer_.get() + end_, 1, room, file_);
   end_ += got;
   bytesRead_ += got;
   if (got == 0) {
     eof_ = true;
-    if (std::ferror(file_)) readError_ = std::strerror(errno);
+    if (room > 0 && std::ferror(file_)) readError_ = std::strerror(errno);
   }
   return got > 0;
 }
 
 RecordReader::Result RecordReader::next() {
-  size_t searched = 0;  // bytes of the pending line known to hold no line feed
+  if (atStart_) {
+    atStart_ = false;
+    while (end_ - start_ < byteOrderMark.size() && fill()) {
+    }
+    if (std::string_view(buffer_.get() + start_, end_ - start_).starts_with(byteOrderMark))
+      start_ += byteOrderMark.size();
+  }
+  size_t searched = 0;  // bytes of the pending line known to hold no line end
   bool tooLong = false;
   bool cut = false;
   std::string_view line;
   for (;;) {
     const char* from = buffer_.get() + start_;
     const size_t pending = end_ - start_;
-    if (const void* found = std::memchr(from + searched, '\n', pending - searched)) {
+    const auto* feed = static_cast<const char*>(std::memchr(from + searched, '\n', pending - searched));
+    const size_t before = feed ? static_cast<size_t>(feed - from) : pending;
+    if (const void* found = std::memchr(from + searched, '\r', before - searched)) {
+      // CR LF, or a CR alone; a CR that ends what has been read waits for the next byte.
       const auto length = static_cast<size_t>(static_cast<const char*>(found) - from);
-      line = std::string_view(from, length);
+      if (length + 1 == pending && fill()) {
+        searched = length;
+        continue;
+      }
+      line = std::string_view(buffer_.get() + start_, length);
       start_ += length + 1;
+      if (start_ < end_ && buffer_[start_] == '\n') ++start_;
+      break;
+    }
+    if (feed) {
+      line = std::string_view(from, before);
+      start_ += before + 1;
       break;
     }
     searched = pending;

@@ -2,8 +2,9 @@
 // Reads the data file the logger writes, one record at a time, in bounded memory: a time stamp
 // (HH:MM:SS, more hour digits from 100 hours on, "0-1:59:55" for a negative time), then one to
 // four values in millivolts, each after blanks (the "%" before a long value is skipped), then
-// CR LF or LF. A last line without its line end is a cut record: the values written whole are
-// kept. Needs nothing beyond the standard library.
+// CR LF, LF or CR alone. A UTF-8 byte-order mark before the first line is skipped. A last line
+// without its line end is a cut record: the values written whole are kept. Needs nothing beyond
+// the standard library.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -47,8 +48,9 @@ class RecordReader {
  public:
   enum class Result : uint8_t { record, notRecord, end };
 
-  // Reads `file` (not closed here) from where it stands.
-  explicit RecordReader(std::FILE* file);
+  // Reads `file` (not closed here) from where it stands, no more than `byteLimit` bytes of it
+  // (a file that grows while it is read ends where it ended when the limit was taken).
+  explicit RecordReader(std::FILE* file, uint64_t byteLimit = UINT64_MAX);
   // Opens `path`; opened() tells whether that worked, openError() why not.
   explicit RecordReader(const std::string& path);
   ~RecordReader();
@@ -85,6 +87,8 @@ class RecordReader {
   size_t start_ = 0;  // first byte not yet handed out
   size_t end_ = 0;    // one past the last byte read
   bool eof_ = false;
+  bool atStart_ = true;  // nothing handed out yet: a byte-order mark may stand first
+  uint64_t byteLimit_ = UINT64_MAX;
   uint64_t line_ = 0;
   uint64_t bytesRead_ = 0;
   int channelCount_ = 0;
