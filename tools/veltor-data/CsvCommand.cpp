@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "tools/veltor-data/DataInput.h"
 #include "tools/veltor-data/DataTool.h"
 
 namespace veltor::data {
@@ -108,10 +109,9 @@ int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::F
     }
   }
   if (command.operands.size() != 1) throw UsageError("give one data file");
-  const std::string& path = command.operands[0];
-
-  RecordReader reader(path);
-  requireOpened(reader, path);
+  const DataInput input(command.operands[0], stdin);
+  const std::string& path = input.shownName();
+  RecordReader reader(input.file(), input.byteLimit());
   std::FILE* target = out;
   if (!outputPath.empty()) {
     target = std::fopen(outputPath.c_str(), "wb");

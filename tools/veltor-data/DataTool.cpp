@@ -34,6 +34,8 @@ std::string dataHelp() {
          "  csv    the records as comma-separated values with a header row\n"
          "  stats  records, time span and per-channel figures; names anything irregular\n"
          "\n"
+         "FILE may be - (standard input), a pipe or a named pipe: each is read once.\n"
+         "\n"
          "  -h, --help     show this text (veltor-data COMMAND --help: that command's options)\n"
          "  -V, --version  show the version\n"
          "\n"

@@ -16,6 +16,7 @@
 
 #include "chart/Chart.h"
 #include "platform/screen/Framebuffer.h"
+#include "tools/veltor-data/DataInput.h"
 #include "tools/veltor-data/DataTool.h"
 #include "tools/veltor-data/PlotAxes.h"
 
@@ -130,24 +131,26 @@ bool inRange(const PlotOptions& o, int64_t t) { return (!o.from || t >= *o.from)
 
 // Reads every record once, handing the stamped ones within range to `take`.
 template <typename Take>
-void readRecords(RecordReader& reader, const PlotOptions& options, std::FILE* err, bool noteCut, Take take) {
+void readRecords(RecordReader& reader, const std::string& name, const PlotOptions& options, std::FILE* err,
+                 bool noteCut, Take take) {
   for (;;) {
     const RecordReader::Result result = reader.next();
     if (result == RecordReader::Result::end) break;
-    if (result == RecordReader::Result::notRecord) throw FileError(notRecordMessage(reader, options.file));
+    if (result == RecordReader::Result::notRecord) throw FileError(notRecordMessage(reader, name));
     const DataRecord& r = reader.record();
     if (r.cut && noteCut)
       std::fprintf(err, "veltor-data plot: %s:%llu: the last record is cut %s; its whole values are drawn\n",
-                   options.file.c_str(), static_cast<unsigned long long>(r.line),
+                   name.c_str(), static_cast<unsigned long long>(r.line),
                    cutDescription(r, reader.channelCount()).c_str());
     if (r.stamped && inRange(options, r.elapsedSeconds)) take(r);
   }
-  requireReadToEnd(reader, options.file);
+  requireReadToEnd(reader, name);
 }
 
 struct Drawing {
   const PlotOptions& options;
-  Axis time;  // in `unit`
+  std::string title;  // the data file's name, as the picture shows it
+  Axis time;          // in `unit`
   TimeUnit unit;
   Axis millivolts;
   std::vector<int> channels;
@@ -205,7 +208,7 @@ struct Drawing {
     text(cr, "millivolts (mV)", 0, 0, 0.5);
     cairo_restore(cr);
     cairo_set_font_size(cr, titleSize);
-    text(cr, options.file, left, 27, 0);
+    text(cr, title, left, 27, 0);
 
     // The legend, right-aligned above the plot: a stroke of each colour and the channel.
     cairo_set_font_size(cr, fontSize);
@@ -261,29 +264,21 @@ struct Drawing {
 };
 
 // The time stamp of the file's last record, read from its end; nothing when the end holds none.
-std::optional<int64_t> lastStamp(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) return std::nullopt;
-  const long size = std::ftell(file.get());
-  const long from = std::max(0L, size - static_cast<long>(2 * RecordReader::longestLine));
-  if (size <= 0 || std::fseek(file.get(), from, SEEK_SET) != 0) return std::nullopt;
-  std::string tail(static_cast<size_t>(size - from), '\0');
-  tail.resize(std::fread(tail.data(), 1, tail.size(), file.get()));
-  // The piece's lines; the first may be the end of a longer one when the piece is not the file.
-  std::vector<std::string_view> lines;
-  for (size_t at = 0; at < tail.size();) {
-    const size_t feed = std::min(tail.find('\n', at), tail.size());
-    lines.push_back(std::string_view(tail).substr(at, feed - at));
-    at = feed + 1;
-  }
-  const bool cut = !tail.empty() && tail.back() != '\n';
-  for (size_t i = lines.size(); i-- > (from > 0 ? 1 : 0);) {
-    DataRecord record;
-    std::string why;
-    if (parseRecordLine(lines[i], cut && i + 1 == lines.size(), record, why) == LineKind::record && record.stamped)
-      return record.elapsedSeconds;
-  }
-  return std::nullopt;
+std::optional<int64_t> lastStamp(const DataInput& input) {
+  const uint64_t size = input.byteLimit();
+  const uint64_t from = size - std::min<uint64_t>(size, 2 * RecordReader::longestLine);
+  if (size == 0 || ::fseeko(input.file(), static_cast<off_t>(from), SEEK_SET) != 0) return std::nullopt;
+  std::string tail(size - from, '\0');
+  tail.resize(std::fread(tail.data(), 1, tail.size(), input.file()));
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> piece(fmemopen(tail.data(), tail.size(), "rb"), std::fclose);
+  if (!piece) return std::nullopt;
+  RecordReader reader(piece.get());
+  // The piece's first line may be the end of a longer one when the piece is not the file.
+  if (from > 0) reader.next();
+  std::optional<int64_t> last;
+  for (RecordReader::Result result; (result = reader.next()) != RecordReader::Result::end;)
+    if (result == RecordReader::Result::record && reader.record().stamped) last = reader.record().elapsedSeconds;
+  return last;
 }
 
 void check(cairo_status_t status, const std::string& output) {
@@ -319,12 +314,15 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
     std::fputs(plotHelp().c_str(), out);
     return 0;
   }
-  RecordReader reader(options.file);
-  requireOpened(reader, options.file);
+  // One opening, and a stream kept whole in a copy: the passes below all read the same bytes.
+  DataInput input(options.file, stdin);
+  input.keepCopy();
+  const std::string& name = input.shownName();
+  RecordReader reader(input.file(), input.byteLimit());
 
   // The time span from the first and the last record; only a file whose stamps stray outside
   // it is read a second time, with the span it has.
-  RecordReader head(options.file);
+  RecordReader head(input.file(), input.byteLimit());
   std::optional<int64_t> first;
   for (bool looking = true; looking;) {
     switch (head.next()) {
@@ -332,7 +330,7 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
         if (head.record().stamped) first = head.record().elapsedSeconds;
         looking = false;
         break;
-      case RecordReader::Result::notRecord: throw FileError(notRecordMessage(head, options.file));
+      case RecordReader::Result::notRecord: throw FileError(notRecordMessage(head, name));
       case RecordReader::Result::end: looking = false; break;
     }
   }
@@ -342,15 +340,21 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
     for (int c = 1; c <= channelCount; ++c) channels.push_back(c);
   for (int c : channels)
     if (c > channelCount)
-      throw UsageError(options.file + " holds " + std::to_string(channelCount) + " channels; there is no channel " +
+      throw UsageError(name + " holds " + std::to_string(channelCount) + " channels; there is no channel " +
                        std::to_string(c));
-  const std::optional<int64_t> last = lastStamp(options.file);
+  const std::optional<int64_t> last = lastStamp(input);
 
-  Drawing d{options,    {},
-            {},         {},
-            channels,   {},
-            marginLeft, options.width - marginRight,
-            marginTop,  options.height - marginBottom};
+  Drawing d{options,
+            name,
+            {},
+            {},
+            {},
+            channels,
+            {},
+            marginLeft,
+            options.width - marginRight,
+            marginTop,
+            options.height - marginBottom};
   const auto columnCount = static_cast<size_t>(d.right - d.left);
   std::optional<int64_t> lowest = first && last ? std::min(*first, *last) : first;
   std::optional<int64_t> highest = first && last ? std::max(*first, *last) : first;
@@ -362,9 +366,8 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
     d.columns.assign(channels.size(), std::vector<Column>(columnCount));
     const double perColumn = static_cast<double>(columnCount) / (d.time.high - d.time.low);
     std::optional<int64_t> seenLowest, seenHighest;
-    if (pass > 0 && !reader.rewind())
-      throw FileError(options.file + ": cannot be read a second time (not a plain file?)");
-    readRecords(reader, options, err, pass == 0, [&](const DataRecord& r) {
+    if (!reader.rewind()) throw FileError(name + ": cannot be read again from its start");
+    readRecords(reader, name, options, err, pass == 0, [&](const DataRecord& r) {
       seenLowest = std::min(seenLowest.value_or(r.elapsedSeconds), r.elapsedSeconds);
       seenHighest = std::max(seenHighest.value_or(r.elapsedSeconds), r.elapsedSeconds);
       const double at = (static_cast<double>(r.elapsedSeconds) / d.unit.seconds - d.time.low) * perColumn;
@@ -373,7 +376,7 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
         if (channels[i] <= r.valueCount) d.columns[i][column].add(r.millivolts[static_cast<size_t>(channels[i] - 1)]);
     });
     if (!seenLowest)
-      throw FileError(options.file + ": no records to draw" + (options.from || options.to ? " in that time" : ""));
+      throw FileError(name + ": no records to draw" + (options.from || options.to ? " in that time" : ""));
     // Both ends given: the span is theirs, and a second pass would draw the same.
     if (options.from && options.to) break;
     if (*seenLowest >= lowest.value_or(*seenLowest) && *seenHighest <= highest.value_or(*seenHighest)) break;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/veltor-data/DataInput.h"
 #include "tools/veltor-data/DataTool.h"
 
 namespace veltor::data {
@@ -73,9 +74,9 @@ int statsCommand(const std::vector<std::string>& arguments, std::FILE* out, std:
     return 0;
   }
   if (command.operands.size() != 1) throw UsageError("give one data file");
-  const std::string& path = command.operands[0];
-  RecordReader reader(path);
-  requireOpened(reader, path);
+  const DataInput input(command.operands[0], stdin);
+  const std::string& path = input.shownName();
+  RecordReader reader(input.file(), input.byteLimit());
 
   uint64_t records = 0;
   std::string firstStamp, lastStamp;
