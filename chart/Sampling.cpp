@@ -30,13 +30,15 @@ void waitDaysForSet(Run& run, int32_t reference, int64_t interval) {
   const int64_t due = reference + interval;
   int64_t midnights = 0;
   int32_t previous = reference;
+  auto previousWall = s.host().wallClock();
   for (;;) {
     const float timeOfDay = s.timeOfDay();
     c.clockReading = roundedReading(timeOfDay);
+    const auto wall = s.host().wallClock();
     s.serviceKeyEvents();
-    // Only a fall of more than half a day is midnight; a clock set back an hour is not.
-    if (previous - c.clockReading > secondsPerDay / 2) ++midnights;
+    midnights += midnightsBetween(previous, c.clockReading, wall - previousWall);
     previous = c.clockReading;
+    previousWall = wall;
     if (c.clockReading + midnights * secondsPerDay >= due) return;
     s.serviceKeyEvents();
     s.host().pauseAfterReading(untilTargetReading(due - midnights * secondsPerDay, timeOfDay));

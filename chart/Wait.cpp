@@ -32,6 +32,12 @@ bool reachedDue(const DueTime& due, int32_t reading) {
   return due.wrapped ? (passedMidnight && reading >= due.nextSetTime) : (reading >= due.nextSetTime || passedMidnight);
 }
 
+int64_t midnightsBetween(int32_t previous, int32_t reading, std::chrono::system_clock::duration wallStep) {
+  const int64_t step = std::chrono::duration_cast<std::chrono::seconds>(wallStep).count();
+  if (step >= secondsPerDay / 2) return (previous + step) / secondsPerDay;
+  return previous - reading > secondsPerDay / 2 ? 1 : 0;
+}
+
 std::chrono::nanoseconds untilDueReading(const DueTime& due, float timeOfDay) {
   const Hundredths now = hundredthsOf(timeOfDay);
   if (reachedDue(due, roundedReading(timeOfDay))) return {};

@@ -27,6 +27,13 @@ int32_t roundedReading(float timeOfDay);
 // The design's comparison across midnight.
 bool reachedDue(const DueTime& due, int32_t reading);
 
+// The midnights passed from the reading `previous` to `reading`, the wall clock having moved by
+// `wallStep` between them. A clock that runs as a clock does passes one when it falls by more than
+// half a day (a clock set back an hour passes none); a step forward of half a day or more (a
+// suspended machine, a clock set ahead) passes every one the wall clock went through, which the
+// time of day alone cannot show.
+int64_t midnightsBetween(int32_t previous, int32_t reading, std::chrono::system_clock::duration wallStep);
+
 // How long after the start of the hundredth shown by `timeOfDay` (a reading that has not reached
 // `due`) the first reading that can reach it is taken, if the clock runs on as it should; at most
 // `longestSleep`.

@@ -2,6 +2,8 @@
 // elapsed-time text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -183,6 +185,44 @@ TEST(Sampling, ClockSetBackAnHourIsNoMidnightForADayLongInterval) {
   EXPECT_EQ(s.r.start(), 0);
   ASSERT_EQ(s.r.sets.size(), 2u);
   EXPECT_EQ(s.r.sets[1].clock, 50010);
+}
+
+TEST(Sampling, DayLongIntervalTakesTheDueSetAtOnceAfterAClockJump) {
+  struct Case {
+    const char* what;
+    int32_t interval;
+    std::vector<int64_t> wall;  // seconds on the wall clock; the time of day is 50000 plus these, a day's worth away
+    int64_t secondAt;           // the wall second of the reading that takes the second set
+  };
+  const Case cases[] = {
+      {"suspended a day and 20 s: due 10 s after a day, taken at the first reading",
+       86400 + 10,
+       {0, 1, 86420, 86421},
+       86420},
+      {"suspended exactly a day: the time of day shows no change", 86400, {0, 1, 86400, 86401}, 86400},
+      {"suspended three days", 2 * 86400, {0, 5, 3 * 86400 + 7, 3 * 86400 + 8}, 3 * 86400 + 7},
+      {"half a day ahead past midnight, then on to the due second", 86400 + 10, {0, 1, 43200, 86409, 86410}, 86410},
+      {"a day ahead of a two-day interval: not yet due", 2 * 86400, {0, 1, 86401, 172799, 172800}, 172800},
+      {"set back an hour: no midnight", 86400, {0, 1, -3600, 82800, 86399, 86400}, 86400},
+  };
+  for (const Case& c : cases) {
+    Schedule s(c.interval);
+    int64_t wall = 0;
+    for (int64_t second : c.wall) s.readings.push_back(static_cast<float>((50000 + second) % 86400));
+    s.r.host.wallSource = [&] {
+      wall = c.wall.at(std::clamp<size_t>(s.next, 1, c.wall.size()) - 1);
+      return std::chrono::system_clock::time_point{} + std::chrono::seconds(wall);
+    };
+    s.r.pressF1AfterSets(2);
+    // A set that never comes ends the run once the readings are used up.
+    s.r.host.onPause = [&](std::chrono::nanoseconds) {
+      if (s.next > c.wall.size() + 2) s.r.run.services.keys().press(FunctionKey::F1);
+    };
+    EXPECT_EQ(s.r.start(), 0) << c.what;
+    ASSERT_EQ(s.r.sets.size(), 2u) << c.what;
+    EXPECT_EQ(s.r.sets[1].clock, (50000 + c.secondAt) % 86400) << c.what;
+    EXPECT_EQ(wall, c.secondAt) << c.what;
+  }
 }
 
 TEST(Sampling, SweepStartsAgainAtColumnOneAfter469) {
