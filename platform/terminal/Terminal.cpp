@@ -115,7 +115,12 @@ Terminal::Terminal(int inputFd, int outputFd, const WakePipe& wake, bool restart
   sigemptyset(&action.sa_mask);
   // No SA_RESTART: a blocking call that a terminate request interrupts must not start waiting again.
   action.sa_flags = 0;
-  for (int number : handledSignals) sigaction(number, &action, nullptr);
+  for (int number : handledSignals) {
+    // A hang-up ignored by whoever started the logger (nohup) is meant to leave it running.
+    struct sigaction found {};
+    if (number == SIGHUP && sigaction(number, nullptr, &found) == 0 && found.sa_handler == SIG_IGN) continue;
+    sigaction(number, &action, nullptr);
+  }
   if (restartOnSignal) sigaction(SIGUSR1, &action, nullptr);
   // From the start, so that keys typed ahead of the first question are not echoed twice.
   enterRawMode();

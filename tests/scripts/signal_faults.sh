@@ -4,8 +4,8 @@
 # back and only whole records in the data file; SIGQUIT ends the run as SIGTERM does; SIGPIPE is
 # ignored, so a closed output pipe (`veltor-sim | head -n 4`) does not kill the run; after an
 # outside SIGSTOP, a shell's cooked mode and SIGCONT the logger's own mode is back (no double echo,
-# F1 without Enter). The port runs through the ppdev stand-in, so its last write is seen even
-# when the process dies of a signal.
+# F1 without Enter); a SIGHUP ignored by the starter (nohup) stays ignored. The port runs through
+# the ppdev stand-in, so its last write is seen even when the process dies of a signal.
 # Usage: signal_faults.sh BUILD_DIR SOURCE_DIR
 set -u
 . "$(dirname "$0")/faults.bash" "$1"
@@ -60,6 +60,23 @@ for signal in QUIT PIPE; do
   check_records "SIG$signal" "$work/$signal.dat" 4 cut
   [ "$(port_lines "$work/$signal.lines")" = 00 ] || bad "SIG$signal: the last port write is $(port_lines "$work/$signal.lines"), not 00"
 done
+
+# A hang-up that the starter ignores (as nohup does) stays ignored: the run goes on logging until F1.
+start_pty nohup sh -c 'trap "" HUP; exec "$0" "$@"' "$sim"
+wait_text nohup "LPT2" || bad "nohup: no first question"
+keys nohup "1\r1\r1\rY\r$work/nohup.dat\rY\r"
+wait_file "$work/nohup.dat" || bad "nohup: no records"
+kill -HUP "$pid"
+records=$(tr -cd '\n' <"$work/nohup.dat" | wc -c)
+for _ in $(seq 100); do [ "$(tr -cd '\n' <"$work/nohup.dat" | wc -c)" -gt $((records + 1)) ] && break; sleep 0.05; done
+[ "$(tr -cd '\n' <"$work/nohup.dat" | wc -c)" -gt $((records + 1)) ] || bad "nohup: no records after the SIGHUP"
+if [ -s "$work/nohup/status" ]; then
+  bad "nohup: an ignored SIGHUP ended the run (status $(cat "$work/nohup/status"))"
+else
+  keys nohup '\033OP'
+  end_pty nohup
+  [ "$status" = 0 ] || bad "nohup: F1 after the ignored SIGHUP: exit status $status, expected 0"
+fi
 
 # The output piped into `head -n 4`, which leaves after four lines: every later write fails, the
 # run goes on and ends by F1.
