@@ -15,14 +15,15 @@
 #include "platform/RealHost.h"
 #include "platform/StandardDescriptors.h"
 #include "platform/Unwind.h"
+#include "platform/WriteOut.h"
 
 int main(int argc, char** argv) {
   using namespace veltor;
   if (!makeStandardDescriptorsValid()) return exitStatus::hostError;
   const VeltorCommandLine commandLine = parseVeltorOptions(std::vector<std::string>(argv + 1, argv + argc));
   switch (commandLine.action) {
-    case VeltorCommandLine::Action::help: std::fputs(veltorHelp().c_str(), stdout); return exitStatus::ok;
-    case VeltorCommandLine::Action::version: std::fputs("veltor " VELTOR_VERSION "\n", stdout); return exitStatus::ok;
+    case VeltorCommandLine::Action::help: return showOnStandardOutput("veltor", veltorHelp());
+    case VeltorCommandLine::Action::version: return showOnStandardOutput("veltor", "veltor " VELTOR_VERSION "\n");
     case VeltorCommandLine::Action::error:
       std::fputs(("veltor: " + commandLine.message + "\n" + veltorUsage()).c_str(), stderr);
       return exitStatus::hostError;

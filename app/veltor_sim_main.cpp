@@ -13,6 +13,7 @@
 #include "platform/sim/Replay.h"
 #include "platform/sim/SimulatedBoard.h"
 #include "platform/Unwind.h"
+#include "platform/WriteOut.h"
 #include "platform/sim/VcdTrace.h"
 
 namespace {
@@ -26,8 +27,8 @@ int main(int argc, char** argv) {
   if (!makeStandardDescriptorsValid()) return exitStatus::hostError;
   const SimCommandLine commandLine = parseSimOptions(std::vector<std::string>(argv + 1, argv + argc));
   switch (commandLine.action) {
-    case SimCommandLine::Action::help: say(stdout, simHelp()); return exitStatus::ok;
-    case SimCommandLine::Action::version: say(stdout, "veltor-sim " VELTOR_VERSION "\n"); return exitStatus::ok;
+    case SimCommandLine::Action::help: return showOnStandardOutput("veltor-sim", simHelp());
+    case SimCommandLine::Action::version: return showOnStandardOutput("veltor-sim", "veltor-sim " VELTOR_VERSION "\n");
     case SimCommandLine::Action::error:
       say(stderr, "veltor-sim: " + commandLine.message + "\n" + simUsage());
       return exitStatus::hostError;

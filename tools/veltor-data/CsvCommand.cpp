@@ -7,6 +7,7 @@
 
 #include "tools/veltor-data/DataInput.h"
 #include "tools/veltor-data/DataTool.h"
+#include "tools/veltor-data/OutputFile.h"
 
 namespace veltor::data {
 
@@ -100,9 +101,9 @@ int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::F
   std::optional<int64_t> startSeconds;
   for (const CommandLineItem& item : command.options) {
     switch (item.option) {
-      case help: std::fputs(csvHelp().c_str(), out); return 0;
+      case help: show(out, csvHelp()); return 0;
       case output:
-        if (item.value->empty()) throw UsageError("--output needs a file name");
+        if (item.value->empty()) throw UsageError("--output needs a file name (- for standard output)");
         outputPath = *item.value;
         break;
       case start: startSeconds = parseStart(*item.value); break;
@@ -112,26 +113,13 @@ int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::F
   const DataInput input(command.operands[0], stdin);
   const std::string& path = input.shownName();
   RecordReader reader(input.file(), input.byteLimit());
-  std::FILE* target = out;
-  if (!outputPath.empty()) {
-    target = std::fopen(outputPath.c_str(), "wb");
-    if (!target) throw FileError(outputPath + ": " + std::strerror(errno));
-  }
-  // Whatever goes wrong, a file half written is not left behind as if it were the whole.
-  auto fail = [&](const std::string& message) {
-    if (target != out) {
-      std::fclose(target);
-      std::remove(outputPath.c_str());
-    }
-    throw FileError(message);
-  };
+  OutputFile target(outputPath, out, input);
 
   std::string text;
   constexpr size_t flushAt = size_t{1} << 20;
   text.reserve(flushAt + 256);
   auto flush = [&] {
-    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), target) != text.size())
-      fail((outputPath.empty() ? std::string("standard output") : outputPath) + ": " + std::strerror(errno));
+    target.write(text);
     text.clear();
   };
   bool headed = false;
@@ -145,7 +133,7 @@ int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::F
   for (;;) {
     const RecordReader::Result result = reader.next();
     if (result == RecordReader::Result::end) break;
-    if (result == RecordReader::Result::notRecord) fail(notRecordMessage(reader, path));
+    if (result == RecordReader::Result::notRecord) throw FileError(notRecordMessage(reader, path));
     const DataRecord& r = reader.record();
     if (!headed) header();
     if (r.cut)
@@ -165,13 +153,10 @@ int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::F
     text += '\n';
     if (text.size() >= flushAt) flush();
   }
-  if (!reader.readError().empty()) fail(path + ": " + reader.readError());
+  requireReadToEnd(reader, path);
   if (!headed) header();
   flush();
-  if (target != out ? std::fclose(target) != 0 : std::fflush(target) != 0) {
-    if (target != out) std::remove(outputPath.c_str());
-    throw FileError((outputPath.empty() ? std::string("standard output") : outputPath) + ": " + std::strerror(errno));
-  }
+  target.commit();
   return 0;
 }
 

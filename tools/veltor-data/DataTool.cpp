@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/WriteOut.h"
+
 namespace veltor::data {
 
 namespace {
@@ -59,7 +61,12 @@ int runDataTool(const std::vector<std::string>& arguments, std::FILE* out, std::
       return commandLineProblem;
     }
     if (item.kind == CommandLineItem::Kind::option) {
-      say(out, item.option == help ? dataHelp() : "veltor-data " VELTOR_VERSION "\n");
+      if (const std::string failure =
+              writeOut(out, item.option == help ? dataHelp() : "veltor-data " VELTOR_VERSION "\n");
+          !failure.empty()) {
+        say(err, "veltor-data: standard output: " + failure + "\n");
+        return fileProblem;
+      }
       return 0;
     }
   }
@@ -99,6 +106,10 @@ CommandArguments readArguments(std::span<const OptionSpec> specs, const std::vec
   return result;
 }
 
+void show(std::FILE* out, const std::string& text) {
+  if (const std::string failure = writeOut(out, text); !failure.empty()) throw FileError("standard output: " + failure);
+}
+
 int64_t parseElapsedOption(const std::string& option, const std::string& text) {
   int64_t seconds = 0;
   const char* end = text.data() + text.size();
@@ -106,10 +117,6 @@ int64_t parseElapsedOption(const std::string& option, const std::string& text) {
     return seconds;
   if (parseTimeStamp(text, seconds)) return seconds;
   throw UsageError(option + " takes an elapsed time in seconds or as HH:MM:SS, not '" + text + "'");
-}
-
-void requireOpened(const RecordReader& reader, const std::string& path) {
-  if (!reader.opened()) throw FileError(path + ": " + reader.openError());
 }
 
 std::string notRecordMessage(const RecordReader& reader, const std::string& path) {

@@ -52,11 +52,12 @@ struct CommandArguments {
 };
 CommandArguments readArguments(std::span<const OptionSpec> specs, const std::vector<std::string>& arguments);
 
+// Writes what the user asked for (a command's help) to `out`; a FileError when it does not get there.
+void show(std::FILE* out, const std::string& text);
+
 // An elapsed time as --from and --to take it: seconds ("90", "-5") or a time stamp ("1:30:00").
 int64_t parseElapsedOption(const std::string& option, const std::string& text);
 
-// Opens FILE for reading records; a file that cannot be opened is a FileError.
-void requireOpened(const RecordReader& reader, const std::string& path);
 // "FILE:LINE: not a record (why)" for the line the reader has just refused.
 std::string notRecordMessage(const RecordReader& reader, const std::string& path);
 // Throws a FileError when the reader stopped on a read error.

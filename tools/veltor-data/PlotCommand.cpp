@@ -18,6 +18,7 @@
 #include "platform/screen/Framebuffer.h"
 #include "tools/veltor-data/DataInput.h"
 #include "tools/veltor-data/DataTool.h"
+#include "tools/veltor-data/OutputFile.h"
 #include "tools/veltor-data/PlotAxes.h"
 
 namespace veltor::data {
@@ -281,9 +282,17 @@ std::optional<int64_t> lastStamp(const DataInput& input) {
   return last;
 }
 
-void check(cairo_status_t status, const std::string& output) {
+// A failed write says its cause; anything else that went wrong, cairo's word for it.
+void check(cairo_status_t status, const OutputFile& output) {
+  if (output.failed()) throw FileError(output.failure());
   if (status != CAIRO_STATUS_SUCCESS)
-    throw FileError(output + ": cannot be written (" + cairo_status_to_string(status) + ")");
+    throw FileError(output.shownName() + ": cannot be written (" + cairo_status_to_string(status) + ")");
+}
+
+cairo_status_t writeTo(void* output, const unsigned char* data, unsigned int length) {
+  return static_cast<OutputFile*>(output)->tryWrite(std::string_view(reinterpret_cast<const char*>(data), length))
+             ? CAIRO_STATUS_SUCCESS
+             : CAIRO_STATUS_WRITE_ERROR;
 }
 
 }  // namespace
@@ -311,7 +320,7 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
   bool helpAsked = false;
   const PlotOptions options = readOptions(arguments, helpAsked);
   if (helpAsked) {
-    std::fputs(plotHelp().c_str(), out);
+    show(out, plotHelp());
     return 0;
   }
   // One opening, and a stream kept whole in a copy: the passes below all read the same bytes.
@@ -319,6 +328,7 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
   input.keepCopy();
   const std::string& name = input.shownName();
   RecordReader reader(input.file(), input.byteLimit());
+  OutputFile target(options.output, out, input);
 
   // The time span from the first and the last record; only a file whose stamps stray outside
   // it is read a second time, with the span it has.
@@ -395,20 +405,25 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
   cairo_surface_t* surface = nullptr;
   switch (options.format) {
     case Format::png: surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, options.width, options.height); break;
-    case Format::svg: surface = cairo_svg_surface_create(options.output.c_str(), options.width, options.height); break;
-    case Format::pdf: surface = cairo_pdf_surface_create(options.output.c_str(), options.width, options.height); break;
+    case Format::svg:
+      surface = cairo_svg_surface_create_for_stream(writeTo, &target, options.width, options.height);
+      break;
+    case Format::pdf:
+      surface = cairo_pdf_surface_create_for_stream(writeTo, &target, options.width, options.height);
+      break;
   }
   std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> owned(surface, cairo_surface_destroy);
-  check(cairo_surface_status(surface), options.output);
+  check(cairo_surface_status(surface), target);
   cairo_t* cr = cairo_create(surface);
   d.draw(cr);
   const cairo_status_t drawn = cairo_status(cr);
   cairo_destroy(cr);
-  check(drawn, options.output);
-  if (options.format == Format::png) check(cairo_surface_write_to_png(surface, options.output.c_str()), options.output);
+  check(drawn, target);
+  if (options.format == Format::png) check(cairo_surface_write_to_png_stream(surface, writeTo, &target), target);
   cairo_surface_finish(surface);
-  check(cairo_surface_status(surface), options.output);
+  check(cairo_surface_status(surface), target);
   owned.reset();
+  target.commit();
   // The font caches cairo and fontconfig keep for the life of the process go back now, so that
   // a leak checker sees none; a later drawing builds them again.
   cairo_debug_reset_static_data();

@@ -6,6 +6,7 @@
 
 #include "tools/veltor-data/DataInput.h"
 #include "tools/veltor-data/DataTool.h"
+#include "tools/veltor-data/OutputFile.h"
 
 namespace veltor::data {
 
@@ -43,6 +44,14 @@ struct Irregularities {
   }
 };
 
+// `text` in a column `width` wide, to the right (to the left for a negative width); a longer
+// text is kept whole and moves the rest of the row along.
+std::string column(const std::string& text, int width) {
+  const auto room = static_cast<size_t>(width < 0 ? -width : width);
+  if (text.size() >= room) return text;
+  return width < 0 ? text + std::string(room - text.size(), ' ') : std::string(room - text.size(), ' ') + text;
+}
+
 std::string number(double value, int decimals) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", decimals, value);
@@ -70,13 +79,14 @@ int statsCommand(const std::vector<std::string>& arguments, std::FILE* out, std:
   static constexpr OptionSpec specs[] = {{"help", 'h'}};
   const CommandArguments command = readArguments(specs, arguments);
   if (!command.options.empty()) {
-    std::fputs(statsHelp().c_str(), out);
+    show(out, statsHelp());
     return 0;
   }
   if (command.operands.size() != 1) throw UsageError("give one data file");
   const DataInput input(command.operands[0], stdin);
   const std::string& path = input.shownName();
   RecordReader reader(input.file(), input.byteLimit());
+  OutputFile target("-", out, input);
 
   uint64_t records = 0;
   std::string firstStamp, lastStamp;
@@ -127,18 +137,15 @@ int statsCommand(const std::vector<std::string>& arguments, std::FILE* out, std:
   }
   if (interval) text += "interval   " + std::to_string(*interval) + " s\n";
   if (reader.channelCount() > 0) {
-    char row[160];
-    std::snprintf(row, sizeof row, "\n%-8s %10s %10s %10s %12s %12s\n", "channel", "values", "min mV", "max mV",
-                  "mean mV", "std dev mV");
-    text += row;
+    text += "\n" + column("channel", -8) + " " + column("values", 10) + " " + column("min mV", 10) + " " +
+            column("max mV", 10) + " " + column("mean mV", 12) + " " + column("std dev mV", 12) + "\n";
     for (int c = 0; c < reader.channelCount(); ++c) {
       const ChannelFigures& f = channels[static_cast<size_t>(c)];
       const std::string deviation =
           f.count > 1 ? number(std::sqrt(f.squares / static_cast<double>(f.count - 1)), 3) : "-";
-      std::snprintf(row, sizeof row, "%-8d %10llu %10s %10s %12s %12s\n", c + 1,
-                    static_cast<unsigned long long>(f.count), f.minimumText.c_str(), f.maximumText.c_str(),
-                    f.count ? number(f.mean, 3).c_str() : "-", deviation.c_str());
-      text += row;
+      text += column(std::to_string(c + 1), -8) + " " + column(std::to_string(f.count), 10) + " " +
+              column(f.minimumText, 10) + " " + column(f.maximumText, 10) + " " +
+              column(f.count ? number(f.mean, 3) : "-", 12) + " " + column(deviation, 12) + "\n";
     }
   }
   text += "\nirregular  ";
@@ -149,7 +156,8 @@ int statsCommand(const std::vector<std::string>& arguments, std::FILE* out, std:
     for (const std::string& item : irregular.listed) text += "  " + item + "\n";
     if (irregular.more) text += "  and " + std::to_string(irregular.more) + " more\n";
   }
-  std::fputs(text.c_str(), out);
+  target.write(text);
+  target.commit();
   if (notRecords) {
     std::fprintf(
         err, "veltor-data stats: %s%s\n", firstNotRecord.c_str(),
