@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <iterator>
 #include <system_error>
 
 #include "platform/LastResort.h"
+#include "platform/terminal/StatusLineFit.h"
 
 namespace veltor {
 
@@ -104,6 +106,8 @@ Terminal::Terminal(int inputFd, int outputFd, const WakePipe& wake, bool restart
     : in_(inputFd), out_(outputFd), wake_(wake) {
   isTerminal_ = isatty(in_) == 1 && tcgetattr(in_, &saved_) == 0;
   outputIsTerminal_ = isatty(out_) == 1;
+  const char* type = std::getenv("TERM");
+  dumb_ = type != nullptr && std::string_view(type) == "dumb";
   signalState.interrupt = 0;
   signalState.terminate = 0;
   signalState.wakeFd.store(wake_.writeFd());
@@ -158,23 +162,17 @@ void Terminal::write(std::string_view text) {
 void Terminal::writeStatus(std::string_view text) {
   if (!outputIsTerminal_) return;
   winsize size{};
-  const size_t columns = ::ioctl(out_, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col : 80;
-  // One column short of the width: a line that fills it would wrap on some terminals, and the
-  // carriage return would then rewrite only its second row.
-  const size_t fits = columns - 1;
-  status_ = "\r";
-  size_t shown = 0;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte & 0xC0) == 0x80) {  // the rest of a character already counted
-      if (shown <= fits) status_ += c;
-      continue;
-    }
-    if (shown == fits) break;
-    status_ += (byte < 0x20 || byte == 0x7F) ? '?' : c;
-    ++shown;
+  // A width of 0 is a terminal that does not say.
+  const size_t columns = ::ioctl(out_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+  const FittedStatus fitted = fitStatusLine(text, columns);
+  status_ = "\r" + fitted.text;
+  if (dumb_) {
+    // No escape sequences: blanks over what a longer line left.
+    if (fitted.columns < statusColumns_) status_ += std::string(statusColumns_ - fitted.columns, ' ');
+  } else {
+    status_ += "\x1b[K";  // erases what a longer line left
   }
-  status_ += "\x1b[K";  // erases what a longer line left
+  statusColumns_ = fitted.columns;
   statusShown_ = false;
   write(status_);
   statusShown_ = true;
@@ -184,7 +182,7 @@ void Terminal::hideStatus() {
   if (!statusShown_) return;
   statusShown_ = false;
   statusHidden_ = true;
-  write("\r\x1b[K");
+  write(dumb_ ? "\r" + std::string(statusColumns_, ' ') + "\r" : std::string("\r\x1b[K"));
 }
 
 void Terminal::showStatus() {

@@ -57,8 +57,8 @@ class Terminal {
 
   // Text at the cursor; a status line on show is ended first and stays above it.
   void write(std::string_view text);
-  // The status line, rewritten in place and cut to the terminal's width; nothing when the output
-  // is not a terminal. Bytes that would move the cursor show as '?'.
+  // The status line, rewritten in place and cut to the terminal's width (fitStatusLine); nothing
+  // when the output is not a terminal, and no escape sequence for a terminal of type dumb.
   void writeStatus(std::string_view text);
   bool outputIsTerminal() const { return outputIsTerminal_; }
   // Around a report on stderr: the status line is wiped, then drawn again below the report.
@@ -93,6 +93,8 @@ class Terminal {
   std::string status_;         // the status line as last drawn, cursor movements included
   bool statusShown_ = false;   // it is the line the cursor is on
   bool statusHidden_ = false;  // wiped for a report, to be drawn again
+  size_t statusColumns_ = 0;   // the columns its text takes
+  bool dumb_ = false;          // TERM=dumb: a terminal that knows no escape sequences
   bool raw_ = false;
   termios saved_{};
   std::string buffer_;   // bytes read from stdin and not used yet
