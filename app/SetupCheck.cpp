@@ -132,8 +132,9 @@ int checkBoard(Report& report, BoardLink& link) {
   link.commandTable.conversionWord[cell::mains] = (reads[0] & line::mains) ? 1 : 0;
   link.watchDataLine();
   const auto started = std::chrono::steady_clock::now();
+  int32_t zero = 0;
   try {
-    link.readZero();
+    zero = link.readZero();
   } catch (const BoardNotResponding&) {
     report.fail(
         "zero conversion: the complete line did not rise within the limit of 2 s; the board does not answer; "
@@ -155,7 +156,7 @@ int checkBoard(Report& report, BoardLink& link) {
     return exitStatus::boardNotResponding;
   }
   report.ok("zero conversion: complete after " + std::to_string(took.count()) + " ms (limit 2 s), read-out bytes " +
-            bytes + ": zero reading " + std::to_string(link.zeroReading) + " counts");
+            bytes + ": zero reading " + std::to_string(zero) + " counts");
   return exitStatus::ok;
 }
 

@@ -111,16 +111,17 @@ BENCHMARK(fourChannelSetNoLogging)->Arg(2000)->Unit(benchmark::kMillisecond);
 // The terminal's status line of a logged four-channel set, one channel in overrange: the text
 // each set builds (the whole-set benchmarks include it, with the scripted host keeping it).
 void statusLineFourChannels(benchmark::State& state) {
-  IdlePort port;
-  testing::ScriptedHost host(port);
-  Run run(host);
-  run.settings.channelCount = 4;
-  run.settings.logging = true;
-  run.settings.fileName = "/home/user/measurements/run1.dat";
-  run.chart.elapsedText = "01:23:45";
-  run.chart.channelMillivolts = {0, 12.5f, -0.125f, 600.0f, -3.0f};
-  run.chart.softOverrange = {false, false, false, true, false};
-  for (auto _ : state) benchmark::DoNotOptimize(statusLineText(run));
+  RunSettings settings;
+  settings.channelCount = 4;
+  settings.logging = true;
+  settings.fileName = "/home/user/measurements/run1.dat";
+  SetValues set;
+  set.elapsedText = "01:23:45";
+  set.channelCount = 4;
+  set.records = 5025;
+  set.channels = {ChannelValue{1, 800, 0, 12.5f, false}, ChannelValue{2, -8, 0, -0.125f, false},
+                  ChannelValue{3, 38400, 0, 600.0f, true}, ChannelValue{4, -192, 0, -3.0f, false}};
+  for (auto _ : state) benchmark::DoNotOptimize(statusLineText(set, settings));
 }
 BENCHMARK(statusLineFourChannels);
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 #include "platform/KeyEvents.h"
 #include "platform/port/LptBase.h"
@@ -18,6 +19,9 @@ inline constexpr int32_t clock = 0x04;    // serial clock to the board
 inline constexpr int32_t dataOut = 0x08;  // serial data to the board
 inline constexpr int32_t select = 0x10;   // select, active low
 inline constexpr int32_t strobe = 0x20;   // one high pulse per set
+// The mask that lowers `lines`: an AND with it keeps the other output lines, and clears what lies
+// above the eight.
+constexpr int32_t lowering(int32_t lines) { return 0xFF & ~lines; }
 // Input lines, bits of the status register.
 inline constexpr int32_t dataIn = 0x08;    // serial data from the board
 inline constexpr int32_t complete = 0x10;  // conversion complete when 1
@@ -43,6 +47,15 @@ inline constexpr int channelLow = 4;   // of the channel word
 inline constexpr int channelHigh = 5;  // of the channel word
 }  // namespace cell
 
+// The two conversions of a pair, in the order taken; the set uses the second.
+struct ReadingPair {
+  int32_t first = 0;
+  int32_t second = 0;
+};
+
+// Where the conversion limit is measured: the steady clock, or a scripted one in tests.
+using LimitClock = std::function<std::chrono::steady_clock::time_point()>;
+
 class BoardLink {
  public:
   // `events` is serviced after every port access but those of the conversion-complete wait.
@@ -61,18 +74,23 @@ class BoardLink {
   // Sends `word`, cell 7 first, and returns the byte the board sent back meanwhile.
   int32_t transferByte(const CommandWord& word);
 
-  // Conversions.
-  void readZero();
-  void readInput();
+  // The strobe pulse of a set: the line high, then low again; two writes, no other line changes.
+  void pulseStrobe();
+
+  // Conversions: each returns its RawReading, a ZeroReading or an InputReading.
+  int32_t readZero();
+  int32_t readInput();
+  ReadingPair readZeroPair();   // readZero twice
+  ReadingPair readInputPair();  // readInput twice, of the channel selected last
   void selectChannel(int16_t channel);
   int32_t convert();
 
   CommandTable commandTable;
-  int32_t zeroReading = 0;   // RawReading of the last zero conversion
-  int32_t inputReading = 0;  // RawReading of the last input conversion
 
-  // How long the conversion-complete wait holds on before the board counts as not responding.
+  // How long the conversion-complete wait holds on before the board counts as not responding,
+  // on `limitClock`.
   std::chrono::steady_clock::duration conversionLimit = std::chrono::seconds(2);
+  LimitClock limitClock = [] { return std::chrono::steady_clock::now(); };
 
   // What the board sent back: B0, B1 and B2 of the last conversion, and whether its complete
   // line read 1 already at the first read of the wait (a board that converts drops it first).

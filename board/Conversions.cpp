@@ -4,14 +4,28 @@
 
 namespace veltor {
 
-void BoardLink::readZero() {
+int32_t BoardLink::readZero() {
   commandTable.conversionWord[cell::zero] = 1;
-  zeroReading = convert();
+  return convert();
 }
 
-void BoardLink::readInput() {
+int32_t BoardLink::readInput() {
   commandTable.conversionWord[cell::zero] = 0;
-  inputReading = convert();
+  return convert();
+}
+
+ReadingPair BoardLink::readZeroPair() {
+  ReadingPair pair;
+  pair.first = readZero();
+  pair.second = readZero();
+  return pair;
+}
+
+ReadingPair BoardLink::readInputPair() {
+  ReadingPair pair;
+  pair.first = readInput();
+  pair.second = readInput();
+  return pair;
 }
 
 void BoardLink::selectChannel(int16_t channel) {
@@ -27,12 +41,12 @@ void BoardLink::waitForCompletion() {
   const int32_t status = portBase_ + 1;
   completeAtFirstRead = (port_.portRead(status) & line::complete) != 0;
   if (completeAtFirstRead) return;
-  const auto deadline = std::chrono::steady_clock::now() + conversionLimit;
+  const auto deadline = limitClock() + conversionLimit;
   for (;;) {
     for (int i = 0; i < 256; ++i) {
       if (port_.portRead(status) & line::complete) return;
     }
-    if (std::chrono::steady_clock::now() >= deadline) throw BoardNotResponding{};
+    if (limitClock() >= deadline) throw BoardNotResponding{};
   }
 }
 

@@ -15,15 +15,20 @@ int32_t BoardLink::readStatus() {
   return status;
 }
 
+void BoardLink::pulseStrobe() {
+  writeLatch(portLatch_ | line::strobe);
+  writeLatch(portLatch_ & line::lowering(line::strobe));
+}
+
 int32_t BoardLink::transferByte(const CommandWord& word) {
   int32_t received = 0;
-  writeLatch(portLatch_ & 0xEF);  // select low
+  writeLatch(portLatch_ & line::lowering(line::select));
   for (int bit = 7; bit >= 0; --bit) {
     // The board's bit is sampled while the clock is low, before this bit's rising edge.
     if (readStatus() & line::dataIn) received += 1 << bit;
-    writeLatch(portLatch_ | (word[static_cast<size_t>(bit)] * 8));
+    writeLatch(portLatch_ | (word[static_cast<size_t>(bit)] * line::dataOut));
     writeLatch(portLatch_ | line::clock);
-    writeLatch(portLatch_ & 0xF3);  // clock and data low in one write
+    writeLatch(portLatch_ & line::lowering(line::clock | line::dataOut));  // in one write
   }
   writeLatch(portLatch_ | line::select);
   receivedAnyBit_ |= received;

@@ -22,18 +22,24 @@ void drawChart(Run& run);
 // Elapsed-time text: HH:MM:SS, more hour digits from 100 hours on.
 std::string formatElapsed(int32_t seconds);
 
-// Trace: erases the channel's point of one sweep ago in column X and draws the new one.
-void plotChannelPoint(Run& run, int16_t channel, float X);
+// A channel's value, from its readings alone: millivolts (with the scale of the RunSettings),
+// the soft-overrange note, and the plot value of the trace.
+float computeMillivolts(int32_t inputReading, int32_t zeroReading, int32_t scale);
+bool isSoftOverrange(int32_t inputReading);
+ChannelValue channelValue(int16_t channel, int32_t inputReading, int32_t zeroReading, int32_t scale);
+int32_t plotValue(int32_t inputReading, int32_t zeroReading);
 
-// The terminal's status line of the set just taken: elapsed time, readouts, data file, keys.
-std::string statusLineText(Run& run);
+// Trace: erases the channel's point of one sweep ago in column X and draws the new one.
+void plotChannelPoint(Run& run, const ChannelValue& value, float X);
 
 // Readouts and data file.
-void computeMillivolts(Run& run, int16_t channel);
 std::string formatMillivolts(float value);
-void printReadout(Run& run, int16_t channel);
+void printReadout(Run& run, const ChannelValue& value);
 void writeRecordStart(Run& run, std::string_view text);
-void writeRecordValue(Run& run, int16_t channel);
+void writeRecordValue(Run& run, const ChannelValue& value);
 void writeRecordEnd(Run& run);
+
+// The terminal's status line of a set: elapsed time, readouts, data file, keys.
+std::string statusLineText(const SetValues& set, const RunSettings& settings);
 
 }  // namespace veltor

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "chart/Chart.h"
+#include "chart/ChartSinks.h"
 
 namespace veltor {
 
@@ -28,11 +29,19 @@ uint64_t hundredths(float magnitude) {
 
 }  // namespace
 
-void computeMillivolts(Run& run, int16_t channel) {
+float computeMillivolts(int32_t inputReading, int32_t zeroReading, int32_t scale) {
   // The difference times the scale is a 32-bit integer product; then float, / 32768.
-  const int64_t difference = static_cast<int64_t>(run.board.inputReading) - run.board.zeroReading;
-  const auto product = static_cast<int32_t>(difference * run.settings.scale);
-  run.chart.channelMillivolts.at(static_cast<size_t>(channel)) = static_cast<float>(product) / 32768.0f;
+  const int64_t difference = static_cast<int64_t>(inputReading) - zeroReading;
+  const auto product = static_cast<int32_t>(difference * scale);
+  return static_cast<float>(product) / 32768.0f;
+}
+
+// The raw reading, not the zero-corrected one.
+bool isSoftOverrange(int32_t inputReading) { return std::llabs(inputReading) > overrangeLimit; }
+
+ChannelValue channelValue(int16_t channel, int32_t inputReading, int32_t zeroReading, int32_t scale) {
+  return {channel, inputReading, zeroReading, computeMillivolts(inputReading, zeroReading, scale),
+          isSoftOverrange(inputReading)};
 }
 
 std::string formatMillivolts(float value) {
@@ -57,27 +66,24 @@ std::string formatMillivolts(float value) {
   return "%" + text;
 }
 
-void printReadout(Run& run, int16_t channel) {
+void printReadout(Run& run, const ChannelValue& value) {
   ScreenServices& s = run.services;
-  const ChannelStyleEntry& style = run.chart.channelStyle.at(static_cast<size_t>(channel));
-  const float millivolts = run.chart.channelMillivolts.at(static_cast<size_t>(channel));
+  const ChannelStyleEntry& style = run.chart.channelStyle.at(static_cast<size_t>(value.channel));
 
   s.setCursor(style.readoutRow, 1);
   s.serviceKeyEvents();
   s.setTextColour(style.colour);
   s.serviceKeyEvents();
-  s.consoleWriteNumber(channel, false);
+  s.consoleWriteNumber(value.channel, false);
   s.serviceKeyEvents();
   s.consoleWrite(" ", false);
   s.serviceKeyEvents();
-  s.consoleWrite(formatMillivolts(millivolts), false);
+  s.consoleWrite(formatMillivolts(value.millivolts), false);
   s.serviceKeyEvents();
   s.consoleWrite("mV  ", true);
   s.serviceKeyEvents();
-  // The raw reading, not the zero-corrected one; 18 blanks erase an earlier note.
-  const bool overrange = std::llabs(run.board.inputReading) > overrangeLimit;
-  run.chart.softOverrange.at(static_cast<size_t>(channel)) = overrange;
-  if (overrange) {
+  // 18 blanks erase an earlier note.
+  if (value.softOverrange) {
     s.consoleWrite("    SOFT OVERRANGE", true);
   } else {
     s.consoleWrite("                  ", true);
@@ -91,9 +97,9 @@ void writeRecordStart(Run& run, std::string_view text) {
   run.services.serviceKeyEvents();
 }
 
-void writeRecordValue(Run& run, int16_t channel) {
+void writeRecordValue(Run& run, const ChannelValue& value) {
   if (!run.settings.logging) return;
-  run.services.fileWrite(" " + formatMillivolts(run.chart.channelMillivolts.at(static_cast<size_t>(channel))), false);
+  run.services.fileWrite(" " + formatMillivolts(value.millivolts), false);
   run.services.serviceKeyEvents();
 }
 
@@ -101,6 +107,26 @@ void writeRecordEnd(Run& run) {
   if (!run.settings.logging) return;
   run.services.fileWrite("", true);
   run.services.serviceKeyEvents();
+}
+
+void Readout::channelTaken(const SetValues&, const ChannelValue& value) {
+  printReadout(run_, value);
+  run_.services.serviceKeyEvents();
+}
+
+void Record::setStarted(const SetValues& set) {
+  writeRecordStart(run_, set.elapsedText);
+  run_.services.serviceKeyEvents();
+}
+
+void Record::channelTaken(const SetValues&, const ChannelValue& value) {
+  writeRecordValue(run_, value);
+  run_.services.serviceKeyEvents();
+}
+
+void Record::setTaken(const SetValues&) {
+  writeRecordEnd(run_);
+  run_.services.serviceKeyEvents();
 }
 
 }  // namespace veltor

@@ -1,4 +1,7 @@
+#include <array>
+
 #include "chart/Chart.h"
+#include "chart/ChartSinks.h"
 #include "chart/Wait.h"
 
 namespace veltor {
@@ -57,6 +60,38 @@ void reportRestingDataLine(Run& run) {
                                  " during a whole set: is the board connected and powered?\n");
 }
 
+// Who is handed a set, in order: the chart's own steps, then, beside the design's steps and with
+// no event point of their own, the status line and the run's sinks.
+class SetSinks {
+ public:
+  explicit SetSinks(Run& run) : trace_(run), readout_(run), record_(run), statusLine_(run), run_(run) {}
+  SetSinks(const SetSinks&) = delete;  // chart_ points into this one
+  SetSinks& operator=(const SetSinks&) = delete;
+
+  template <typename Hook>
+  void tell(Hook hook) {
+    tellChart(hook);
+    tellBeside(hook);
+  }
+  template <typename Hook>
+  void tellChart(Hook hook) {
+    for (SetSink* sink : chart_) hook(*sink);
+  }
+  template <typename Hook>
+  void tellBeside(Hook hook) {
+    hook(statusLine_);
+    for (const auto& sink : run_.sinks) hook(*sink);
+  }
+
+ private:
+  Trace trace_;
+  Readout readout_;
+  Record record_;
+  const std::array<SetSink*, 3> chart_{&trace_, &readout_, &record_};  // in the design's order
+  StatusLine statusLine_;
+  Run& run_;
+};
+
 // One set of samples in the current sweep column.
 void takeSet(Run& run) {
   ScreenServices& s = run.services;
@@ -64,6 +99,7 @@ void takeSet(Run& run) {
   BoardLink& board = run.board;
   const int32_t interval = run.settings.intervalSeconds;
   const bool longInterval = interval >= secondsPerDay;
+  SetSinks sinks(run);
 
   const int32_t reference = c.clockReading;
   c.nextSetTime = static_cast<int64_t>(reference) + interval;
@@ -83,50 +119,35 @@ void takeSet(Run& run) {
   s.serviceKeyEvents();
 
   board.watchDataLine();
-  board.readZero();
-  board.readZero();
+  const ReadingPair zero = board.readZeroPair();
   s.serviceKeyEvents();
 
-  board.writeLatch(board.portLatch() | line::strobe);
-  board.writeLatch(board.portLatch() & 0xDF);
+  board.pulseStrobe();
   SetValues set;
   set.pulseTime = s.host().wallClock();
+  set.elapsedSeconds = c.elapsedSeconds;
+  set.elapsedText = c.elapsedText;
+  set.sweepColumn = c.sweepColumn;
+  set.channelCount = run.settings.channelCount;
   s.serviceKeyEvents();
 
-  writeRecordStart(run, c.elapsedText);
-  s.serviceKeyEvents();
+  sinks.tell([&](SetSink& sink) { sink.setStarted(set); });
 
-  for (int16_t channel = 1; channel <= run.settings.channelCount; ++channel) {
+  for (int16_t channel = 1; channel <= set.channelCount; ++channel) {
     board.selectChannel(channel);
     s.serviceKeyEvents();
-    board.readInput();
-    board.readInput();
+    const ReadingPair input = board.readInputPair();
     s.serviceKeyEvents();
-    computeMillivolts(run, channel);
+    const ChannelValue value = channelValue(channel, input.second, zero.second, run.settings.scale);
     s.serviceKeyEvents();
-    plotChannelPoint(run, channel, c.sweepColumn);
-    s.serviceKeyEvents();
-    printReadout(run, channel);
-    s.serviceKeyEvents();
-    const auto at = static_cast<size_t>(channel);
-    set.channels.at(at - 1) = {channel, board.inputReading, board.zeroReading, c.channelMillivolts.at(at),
-                               c.softOverrange.at(at)};
-    writeRecordValue(run, channel);
-    s.serviceKeyEvents();
+    sinks.tell([&](SetSink& sink) { sink.channelTaken(set, value); });
+    set.channels.at(static_cast<size_t>(channel - 1)) = value;
   }
 
-  writeRecordEnd(run);
-  s.serviceKeyEvents();
-
-  // Beside the design's steps: no event point of their own.
-  if (s.host().showsTerminalStatus()) s.host().terminalStatus(statusLineText(run));
-  if (!run.sinks.empty()) {
-    set.elapsedSeconds = c.elapsedSeconds;
-    set.elapsedText = c.elapsedText;
-    set.channelCount = run.settings.channelCount;
-    set.records = run.settings.logging ? s.fileRecords() : 0;
-    for (const auto& sink : run.sinks) sink->setTaken(set);
-  }
+  sinks.tellChart([&](SetSink& sink) { sink.setTaken(set); });
+  // Counted once the record has its line end.
+  set.records = run.settings.logging ? s.fileRecords() : 0;
+  sinks.tellBeside([&](SetSink& sink) { sink.setTaken(set); });
   reportRestingDataLine(run);
 
   if (longInterval) {

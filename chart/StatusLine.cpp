@@ -1,25 +1,29 @@
 // The line the terminal shows while the chart runs, for a user who cannot see the window.
 #include "chart/Chart.h"
+#include "chart/ChartSinks.h"
 
 namespace veltor {
 
-std::string statusLineText(Run& run) {
-  const ChartState& c = run.chart;
-  std::string text = c.elapsedText;
-  for (int16_t channel = 1; channel <= run.settings.channelCount; ++channel) {
-    const auto at = static_cast<size_t>(channel);
+std::string statusLineText(const SetValues& set, const RunSettings& settings) {
+  std::string text = set.elapsedText;
+  for (int i = 0; i < set.channelCount; ++i) {
+    const ChannelValue& value = set.channels.at(static_cast<size_t>(i));
     // As the readout beside the chart shows it.
-    text += "  " + std::to_string(channel) + " " + formatMillivolts(c.channelMillivolts.at(at)) + "mV";
-    if (c.softOverrange.at(at)) text += " OVERRANGE";
+    text += "  " + std::to_string(value.channel) + " " + formatMillivolts(value.millivolts) + "mV";
+    if (value.softOverrange) text += " OVERRANGE";
   }
-  if (run.settings.logging) {
-    const uint64_t records = run.services.fileRecords();
-    text += "  " + run.settings.fileName + ": " + std::to_string(records) + (records == 1 ? " record" : " records");
+  if (settings.logging) {
+    text += "  " + settings.fileName + ": " + std::to_string(set.records) + (set.records == 1 ? " record" : " records");
   } else {
     text += "  no data file";
   }
   text += "  F1 ends, F2 restarts";
   return text;
+}
+
+void StatusLine::setTaken(const SetValues& set) {
+  Host& host = run_.services.host();
+  if (host.showsTerminalStatus()) host.terminalStatus(statusLineText(set, run_.settings));
 }
 
 }  // namespace veltor

@@ -3,14 +3,13 @@
 #include <cstdint>
 
 #include "chart/Chart.h"
+#include "chart/ChartSinks.h"
 
 namespace veltor {
 
-namespace {
-
 // (input - zero) / 200 rounded to the nearest integer, halves to even, in integers throughout.
-int32_t plotValue(int32_t input, int32_t zero) {
-  const int64_t difference = static_cast<int64_t>(input) - zero;
+int32_t plotValue(int32_t inputReading, int32_t zeroReading) {
+  const int64_t difference = static_cast<int64_t>(inputReading) - zeroReading;
   int64_t quotient = difference / 200;
   int64_t remainder = difference % 200;
   if (remainder < 0) {  // floor division: remainder in 0 to 199
@@ -21,16 +20,15 @@ int32_t plotValue(int32_t input, int32_t zero) {
   return static_cast<int32_t>(quotient);
 }
 
-}  // namespace
-
-void plotChannelPoint(Run& run, int16_t channel, float X) {
+void plotChannelPoint(Run& run, const ChannelValue& value, float X) {
   ScreenServices& s = run.services;
-  const int32_t value = plotValue(run.board.inputReading, run.board.zeroReading);
+  const auto channel = static_cast<size_t>(value.channel);
+  const int32_t point = plotValue(value.inputReading, value.zeroReading);
   s.serviceKeyEvents();
 
   // X is a whole column, 1 to 469; rounding it (halves to even) gives the memory's index.
   const auto column = static_cast<long>(std::nearbyint(X));
-  float& memory = run.chart.plotMemory.at(static_cast<size_t>(channel)).at(static_cast<size_t>(column));
+  float& memory = run.chart.plotMemory.at(channel).at(static_cast<size_t>(column));
   const float remembered = memory;
   s.setPixel(X, remembered, 0);
   s.serviceKeyEvents();
@@ -40,11 +38,16 @@ void plotChannelPoint(Run& run, int16_t channel, float X) {
   if (remembered == 0) s.setPixel(X, 0, 1);
   s.serviceKeyEvents();
 
-  memory = static_cast<float>(value);
+  memory = static_cast<float>(point);
   s.serviceKeyEvents();
 
-  s.setPixel(X, memory, run.chart.channelStyle.at(static_cast<size_t>(channel)).colour);
+  s.setPixel(X, memory, run.chart.channelStyle.at(channel).colour);
   s.serviceKeyEvents();
+}
+
+void Trace::channelTaken(const SetValues& set, const ChannelValue& value) {
+  plotChannelPoint(run_, value, set.sweepColumn);
+  run_.services.serviceKeyEvents();
 }
 
 }  // namespace veltor

@@ -18,14 +18,12 @@ struct ChartState {
   // World y of the point last drawn, by channel 0 to 4 and column 0 to 470; all 0 at the start,
   // kept across restarts.
   std::array<std::array<float, sweepColumns + 2>, 5> plotMemory{};
-  float sweepColumn = 1;                     // chart column of the current set, 1 to 469
-  int32_t elapsedSeconds = 0;                // counts intervals since the chart start
-  std::string elapsedText;                   // HH:MM:SS of the current set
-  int32_t clockReading = 0;                  // last time of day in whole seconds, 0 to 86400
-  int64_t nextSetTime = 0;                   // time of day the next set is due
-  std::array<float, 5> channelMillivolts{};  // by channel 1 to 4, of the current set
-  std::array<bool, 5> softOverrange{};       // by channel 1 to 4: the readout shows SOFT OVERRANGE
-  bool restingLineReported = false;          // the resting-data-line warning was given (once a run)
+  float sweepColumn = 1;             // chart column of the current set, 1 to 469
+  int32_t elapsedSeconds = 0;        // counts intervals since the chart start
+  std::string elapsedText;           // HH:MM:SS of the current set
+  int32_t clockReading = 0;          // last time of day in whole seconds, 0 to 86400
+  int64_t nextSetTime = 0;           // time of day the next set is due
+  bool restingLineReported = false;  // the resting-data-line warning was given (once a run)
 };
 
 }  // namespace veltor

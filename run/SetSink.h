@@ -1,7 +1,7 @@
 #pragma once
 // A set as a value, and the one small interface through which it reaches whatever keeps or shows
-// it beside the chart: the status line, the time journal, the exports. Adding a sink touches no
-// other one.
+// it: the trace, the readouts and the data file on the chart, and beside it the status line, the
+// time journal, the exports. Adding a sink touches no other one.
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -24,10 +24,12 @@ struct ChannelValue {
 struct SetValues {
   int32_t elapsedSeconds = 0;  // the count of intervals since the chart start
   std::string elapsedText;     // HH:MM:SS as shown and logged
+  float sweepColumn = 1;       // the chart column it is plotted in, 1 to 469
   WallClock pulseTime;         // the wall clock right after the set's strobe pulse
   int16_t channelCount = 0;
-  std::array<ChannelValue, 4> channels{};  // entries 0 to channelCount - 1: channels 1 to channelCount
-  uint64_t records = 0;                    // records in the data file with this one; 0 when not logging
+  // Entries 0 to channelCount - 1: channels 1 to channelCount; those not yet taken are zero.
+  std::array<ChannelValue, 4> channels{};
+  uint64_t records = 0;  // records in the data file with this one; 0 when not logging, or not yet ended
 };
 
 // A chart start: the first one and every F2. The data file, when logging, is new and empty.
@@ -45,11 +47,17 @@ enum class RunEnd {
 };
 
 // A sink never throws into the run and never waits on anything slow: a failure of its own it
-// reports once and carries on, so that no sink can cost a record.
+// reports once and carries on, so that no sink can cost a record. (The chart's own sinks are the
+// design's steps: they draw, write the file and have their event points.)
 class SetSink {
  public:
   virtual ~SetSink() = default;
   virtual void chartStarted(const ChartStart&) {}
+  // Right after the set's strobe pulse: the set's time stamp is known, no channel yet.
+  virtual void setStarted(const SetValues&) {}
+  // One channel, right after its input conversions; channels in ascending order. `set` holds the
+  // channels before it.
+  virtual void channelTaken(const SetValues& /*set*/, const ChannelValue&) {}
   // After the set's record is written, before the wait for the next set.
   virtual void setTaken(const SetValues&) {}
   // The program is about to end; the last chance to say so.

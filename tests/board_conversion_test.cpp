@@ -203,10 +203,8 @@ TEST(Convert, ReadsWhatTheBoardConverts) {
     s.zeroCounts = c.zero;
     Board b(s);
     b.link.selectChannel(3);
-    b.link.readInput();
-    b.link.readZero();
-    EXPECT_EQ(b.link.inputReading, c.input);
-    EXPECT_EQ(b.link.zeroReading, c.zero);
+    EXPECT_EQ(b.link.readInput(), c.input);
+    EXPECT_EQ(b.link.readZero(), c.zero);
   }
 }
 
@@ -214,8 +212,6 @@ TEST(SelectChannel, SendsTheChannelWordAndChangesNoReading) {
   SimulatedBoardSettings s;
   for (size_t i = 0; i < 4; ++i) s.channels[i] = Waveform::dc(10.0 * static_cast<double>(i + 1));
   Board b(s);
-  b.link.zeroReading = 11;
-  b.link.inputReading = 22;
   const uint8_t bytes[] = {0x01, 0x11, 0x21, 0x31};
   for (int16_t channel = 1; channel <= 4; ++channel) {
     b.board.clearLogs();
@@ -223,14 +219,12 @@ TEST(SelectChannel, SendsTheChannelWordAndChangesNoReading) {
     ASSERT_EQ(b.board.frames().size(), 1u);
     EXPECT_EQ(b.board.frames()[0].command, bytes[channel - 1]);
     EXPECT_EQ(b.board.selectedChannel(), channel);
-    EXPECT_EQ(b.link.zeroReading, 11);
-    EXPECT_EQ(b.link.inputReading, 22);
+    EXPECT_TRUE(b.board.conversions().empty());
   }
   // Each input then converts its own signal: 10 mV per channel number, 640 counts.
   for (int16_t channel = 1; channel <= 4; ++channel) {
     b.link.selectChannel(channel);
-    b.link.readInput();
-    EXPECT_EQ(b.link.inputReading, 640 * channel);
+    EXPECT_EQ(b.link.readInput(), 640 * channel);
   }
 }
 
@@ -248,10 +242,8 @@ TEST(Convert, ReadsMinusOneWithoutABoardAndGivesUpOnAStuckOne) {
   SimulatedBoardSettings absent;
   absent.absent = true;
   Board a(absent);
-  a.link.readZero();
-  a.link.readInput();
-  EXPECT_EQ(a.link.zeroReading, -1);
-  EXPECT_EQ(a.link.inputReading, -1);
+  EXPECT_EQ(a.link.readZero(), -1);
+  EXPECT_EQ(a.link.readInput(), -1);
 
   SimulatedBoardSettings stuck;
   stuck.stuck = true;
@@ -271,8 +263,7 @@ TEST(Convert, WaitsOutTheBoardsConversionTime) {
   BoardLink link(board, keys);
   link.writeLatch(line::idle);
   board.keepLogs(true);
-  link.readInput();
-  EXPECT_EQ(link.inputReading, 128);
+  EXPECT_EQ(link.readInput(), 128);
   size_t reads = 0;
   for (const BoardAccess& a : board.accesses()) reads += !a.write;
   EXPECT_GT(reads, 33u + 40u);

@@ -28,9 +28,9 @@ TEST(ConversionLimit, AConversionOfOneAndAHalfSecondsIsRead) {
   BoardLink link(board, keys);
   link.writeLatch(line::idle);
   const auto start = std::chrono::steady_clock::now();
-  link.readInput();
+  const int32_t input = link.readInput();
   EXPECT_GE(std::chrono::steady_clock::now() - start, 1500ms);
-  EXPECT_EQ(link.inputReading, 800);  // 12.5 mV at 64 counts a millivolt
+  EXPECT_EQ(input, 800);  // 12.5 mV at 64 counts a millivolt
 }
 
 TEST(ConversionLimit, AConversionOfThreeSecondsEndsTheRunWithStatusThree) {

@@ -2,6 +2,7 @@
 // conversion, and a restart that cuts into a transfer or the set pulse.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "run/Run.h"
@@ -38,9 +39,17 @@ class CountingPort : public PortAccess {
   SimulatedBoard& board_;
 };
 
+// Keeps the last set taken.
+struct LastSet : SetSink {
+  explicit LastSet(SetValues& last) : last_(last) {}
+  void setTaken(const SetValues& set) override { last_ = set; }
+  SetValues& last_;
+};
+
 // Four channels at interval 1 from the chart start; F1 at the clock reading after `sets` sets.
 struct BoardRun {
   explicit BoardRun(SimulatedBoardSettings settings) : board(settings), port(board) {
+    run.sinks.push_back(std::make_unique<LastSet>(last));
     run.settings.channelCount = 4;
     run.settings.intervalSeconds = 1;
     host.clockSource = [this] {
@@ -56,6 +65,7 @@ struct BoardRun {
   veltor::Run run{host};
   int readings = 0;
   int stopAfterSets = 5;
+  SetValues last;  // the last set taken
 };
 
 SimulatedBoardSettings instantBoard() {
@@ -72,8 +82,10 @@ TEST(FaultBoard, AbsentBoardReadsMinusOneAndTheRunGoesOn) {
   r.stopAfterSets = 5;
   EXPECT_EQ(r.start(), exitStatus::ok);
   EXPECT_EQ(r.readings, 6);  // every set taken, F1 in the wait after the fifth
-  EXPECT_EQ(r.run.board.zeroReading, -1);
-  EXPECT_EQ(r.run.board.inputReading, -1);
+  for (const ChannelValue& value : r.last.channels) {
+    EXPECT_EQ(value.zeroReading, -1);
+    EXPECT_EQ(value.inputReading, -1);
+  }
   EXPECT_EQ(r.board.dataLines(), 0);
 }
 
@@ -172,9 +184,12 @@ TEST(FaultBoard, RestartInsideATransferGivesTheBoardCleanFramesAgain) {
     for (size_t i = r.board.frames().size() - 10; i < r.board.frames().size(); ++i) {
       EXPECT_TRUE(r.board.frames()[i].framed) << "frame " << i;
     }
-    // And the readings are right again: channel 4 was the last converted.
-    EXPECT_EQ(r.run.board.inputReading, -400 * 64);
-    EXPECT_EQ(r.run.board.zeroReading, 0);
+    // And the readings are right again.
+    const int32_t inputs[] = {100 * 64, -200 * 64, 300 * 64, -400 * 64};
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(r.last.channels[i].inputReading, inputs[i]) << "channel " << i + 1;
+      EXPECT_EQ(r.last.channels[i].zeroReading, 0);
+    }
   }
 }
 

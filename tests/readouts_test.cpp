@@ -23,9 +23,14 @@ using testing::textHolds;
 struct Logger : testing::ScreenRun {
   // The readings of one channel, as its second conversion pair leaves them.
   void readings(int32_t zero, int32_t input) {
-    run.board.zeroReading = zero;
-    run.board.inputReading = input;
+    zeroReading = zero;
+    inputReading = input;
   }
+  // The channel's value from them, as the set computes it.
+  ChannelValue value(int16_t channel) const {
+    return channelValue(channel, inputReading, zeroReading, run.settings.scale);
+  }
+  int32_t zeroReading = 0, inputReading = 0;
   void logTo(const std::string& name) {
     run.settings.logging = true;
     run.settings.fileName = name;
@@ -61,20 +66,17 @@ TEST(ComputeMillivolts, IsTheDifferenceOver64Exactly) {
       {321, 0, -5.015625f},
   };
   for (const auto& c : cases) {
+    EXPECT_EQ(computeMillivolts(c.input, c.zero, 512), c.millivolts) << c.zero << " " << c.input;
     Logger l;
     l.readings(c.zero, c.input);
-    computeMillivolts(l.run, 2);
-    EXPECT_EQ(l.run.chart.channelMillivolts[2], c.millivolts) << c.zero << " " << c.input;
-    EXPECT_EQ(l.run.chart.channelMillivolts[1], 0.0f);
+    EXPECT_EQ(l.value(2).millivolts, c.millivolts) << "with the scale of the settings";
   }
 }
 
 TEST(ComputeMillivolts, EveryDifferenceIsHeldWithoutRoundingError) {
-  Logger l;
   for (int32_t d = -131071; d <= 131071; d += 7) {
-    l.readings(d < 0 ? 65535 : -65536, (d < 0 ? 65535 : -65536) + d);
-    computeMillivolts(l.run, 1);
-    ASSERT_EQ(static_cast<double>(l.run.chart.channelMillivolts[1]) * 64, d);
+    const int32_t zero = d < 0 ? 65535 : -65536;
+    ASSERT_EQ(static_cast<double>(computeMillivolts(zero + d, zero, 512)) * 64, d);
   }
 }
 
@@ -146,8 +148,7 @@ TEST(FormatMillivolts, EveryValueOnThe64thGrid) {
 TEST(PrintReadout, ChannelOneAt12Point5MillivoltsOnRow12) {
   auto l = onChart();
   l->readings(100, 900);
-  computeMillivolts(l->run, 1);
-  printReadout(l->run, 1);
+  printReadout(l->run, l->value(1));
   EXPECT_TRUE(textHolds(l->picture(), 12, 1, " 1   +12.50mV  ", 14));
   EXPECT_TRUE(textHolds(l->picture(), 13, 1, std::string(18, ' '), 14));
   // The readout never reaches column 19.
@@ -159,8 +160,7 @@ TEST(PrintReadout, ChannelOneAt12Point5MillivoltsOnRow12) {
 TEST(PrintReadout, ChannelOneAt1024Millivolts) {
   auto l = onChart();
   l->readings(-30000, 35536);
-  computeMillivolts(l->run, 1);
-  printReadout(l->run, 1);
+  printReadout(l->run, l->value(1));
   EXPECT_TRUE(textHolds(l->picture(), 12, 1, " 1  %+1024.00mV  ", 14));
   // 35536 is above 34880: the note.
   EXPECT_TRUE(textHolds(l->picture(), 13, 1, "    SOFT OVERRANGE", 14));
@@ -171,8 +171,7 @@ TEST(PrintReadout, EachChannelOnItsRowInItsColour) {
   const int rows[] = {12, 16, 20, 24}, colours[] = {14, 4, 2, 3};
   for (int16_t channel = 1; channel <= 4; ++channel) {
     l->readings(0, -8 * channel);
-    computeMillivolts(l->run, channel);
-    printReadout(l->run, channel);
+    printReadout(l->run, l->value(channel));
   }
   const char* values[] = {"  -0.13", "  -0.25", "  -0.38", "  -0.50"};
   for (int channel = 1; channel <= 4; ++channel) {
@@ -204,8 +203,7 @@ TEST(PrintReadout, OverrangeIsStrictlyAbove34880OnTheRawReading) {
     l->run.services.setCursor(17, 1);
     l->run.services.consoleWrite("XXXXXXXXXXXXXXXXXX", false);
     l->readings(c.zero, c.input);
-    computeMillivolts(l->run, 2);
-    printReadout(l->run, 2);
+    printReadout(l->run, l->value(2));
     EXPECT_TRUE(textHolds(l->picture(), 17, 1, c.note ? "    SOFT OVERRANGE" : std::string(18, ' '), 4));
   }
 }
@@ -213,12 +211,10 @@ TEST(PrintReadout, OverrangeIsStrictlyAbove34880OnTheRawReading) {
 TEST(PrintReadout, ANoteIsErasedByTheNextReadoutBelowTheLimit) {
   auto l = onChart();
   l->readings(0, 40000);
-  computeMillivolts(l->run, 3);
-  printReadout(l->run, 3);
+  printReadout(l->run, l->value(3));
   EXPECT_EQ(textAt(l->picture(), 21, 1, 18), "    SOFT OVERRANGE");
   l->readings(0, 40);
-  computeMillivolts(l->run, 3);
-  printReadout(l->run, 3);
+  printReadout(l->run, l->value(3));
   EXPECT_EQ(textAt(l->picture(), 21, 1, 18), std::string(18, ' '));
   EXPECT_EQ(textAt(l->picture(), 20, 1, 15), " 3    +0.63mV  ");
 }
@@ -226,7 +222,7 @@ TEST(PrintReadout, ANoteIsErasedByTheNextReadoutBelowTheLimit) {
 TEST(PrintReadout, AnEventPointAfterEveryStep) {
   auto l = onChart();
   uint64_t before = l->eventPoints();
-  printReadout(l->run, 1);
+  printReadout(l->run, l->value(1));
   // Cursor, colour, number, blank, value, "mV  ", note line.
   EXPECT_EQ(l->eventPoints() - before, 7u);
 }
@@ -241,8 +237,7 @@ void writeSet(Logger& l, const std::string& elapsed, const std::vector<std::pair
   int16_t channel = 1;
   for (auto [zero, input] : channels) {
     l.readings(zero, input);
-    computeMillivolts(l.run, channel);
-    writeRecordValue(l.run, channel);
+    writeRecordValue(l.run, l.value(channel));
     ++channel;
   }
   writeRecordEnd(l.run);
@@ -288,14 +283,13 @@ TEST(DataFile, BytesReachTheFileAtTheLineEndAndAnOpenRecordAtClose) {
   l.logTo("f");
   writeRecordStart(l.run, "00:00:05");
   l.readings(100, 900);
-  computeMillivolts(l.run, 1);
-  writeRecordValue(l.run, 1);
+  writeRecordValue(l.run, l.value(1));
   EXPECT_EQ(l.host.files["f"].contents, "");
   writeRecordEnd(l.run);
   EXPECT_EQ(l.host.files["f"].contents, "00:00:05  +12.50\r\n");
   // A set cut off after its first value: at close the record stands without its line end.
   writeRecordStart(l.run, "00:00:10");
-  writeRecordValue(l.run, 1);
+  writeRecordValue(l.run, l.value(1));
   l.run.services.closeFile();
   EXPECT_EQ(l.host.files["f"].contents, "00:00:05  +12.50\r\n00:00:10  +12.50");
 }
@@ -306,7 +300,7 @@ TEST(DataFile, AnEventPointAfterEachRecordPiece) {
   uint64_t before = l.eventPoints();
   writeRecordStart(l.run, "00:00:00");
   EXPECT_EQ(l.eventPoints() - before, 1u);
-  writeRecordValue(l.run, 1);
+  writeRecordValue(l.run, l.value(1));
   EXPECT_EQ(l.eventPoints() - before, 2u);
   writeRecordEnd(l.run);
   EXPECT_EQ(l.eventPoints() - before, 3u);

@@ -81,5 +81,55 @@ TEST(SetSink, EachSinkSeesStartsSetsAndTheEndAsTheDataFileRecordsThem) {
   EXPECT_EQ(second, expected);
 }
 
+// Every hook of a set, as a line: the set's start, each channel with the channels the set held
+// before it, and the whole set.
+struct HookSink : SetSink {
+  explicit HookSink(std::vector<std::string>& seen) : seen_(seen) {}
+  void setStarted(const SetValues& set) override {
+    seen_.push_back("started " + set.elapsedText + " column " + std::to_string(static_cast<int>(set.sweepColumn)));
+  }
+  void channelTaken(const SetValues& set, const ChannelValue& value) override {
+    int before = 0;
+    for (const ChannelValue& v : set.channels) before += v.channel != 0;
+    seen_.push_back("channel " + std::to_string(value.channel) + formatMillivolts(value.millivolts) + " after " +
+                    std::to_string(before) + " zero " + std::to_string(value.zeroReading) + " input " +
+                    std::to_string(value.inputReading));
+  }
+  void setTaken(const SetValues& set) override { seen_.push_back("taken #" + std::to_string(set.records)); }
+  std::vector<std::string>& seen_;
+};
+
+TEST(SetSink, EachChannelReachesASinkAsItIsTakenAndASinkAddsNoEventPoint) {
+  uint64_t plainEventPoints = 0;
+  {
+    SimulatedRun plain(2, {100, -0.125, 0, 0});
+    plain.logTo("data.txt");
+    plain.onPulse = [&](size_t n) {
+      if (n == 3) plain.keys().press(FunctionKey::F1);
+    };
+    ASSERT_EQ(plain.start(), 0);
+    plainEventPoints = plain.keys().eventPoints();
+  }
+  std::vector<std::string> seen;
+  SimulatedRun r(2, {100, -0.125, 0, 0});
+  r.logTo("data.txt");
+  r.run.sinks.push_back(std::make_unique<HookSink>(seen));
+  r.onPulse = [&](size_t n) {
+    if (n == 3) r.keys().press(FunctionKey::F1);
+  };
+  ASSERT_EQ(r.start(), 0);
+  EXPECT_EQ(r.keys().eventPoints(), plainEventPoints);
+  // F1 at the third pulse is acted on at the pulse's own event points, before the set starts.
+  const std::vector<std::string> expected = {"started 00:00:00 column 1",
+                                             "channel 1+100.00 after 0 zero 0 input 6400",
+                                             "channel 2  -0.13 after 1 zero 0 input -8",
+                                             "taken #1",
+                                             "started 00:00:01 column 2",
+                                             "channel 1+100.00 after 0 zero 0 input 6400",
+                                             "channel 2  -0.13 after 1 zero 0 input -8",
+                                             "taken #2"};
+  EXPECT_EQ(seen, expected);
+}
+
 }  // namespace
 }  // namespace veltor

@@ -199,12 +199,12 @@ TEST(SimulatedBoard, KeepsNoLogsUnlessAsked) {
   link.writeLatch(line::idle);
   link.selectChannel(2);
   link.readZero();
-  link.readInput();
+  const int32_t input = link.readInput();
   EXPECT_TRUE(board.frames().empty());
   EXPECT_TRUE(board.accesses().empty());
   EXPECT_TRUE(board.conversions().empty());
   EXPECT_EQ(board.frameCount(), 9u);
-  EXPECT_EQ(link.inputReading, 64);
+  EXPECT_EQ(input, 64);
 }
 
 TEST(SimulatedBoard, LogsEveryAccess) {
@@ -384,8 +384,7 @@ TEST_F(VcdTraceFile, RecordsAConversionFrameByFrame) {
     link.writeLatch(line::idle);
     link.commandTable.conversionWord[cell::zero] = 0;
     link.convert();
-    link.writeLatch(link.portLatch() | line::strobe);
-    link.writeLatch(link.portLatch() & 0xDF);
+    link.pulseStrobe();
     link.writeLatch(0);
     // The destructor completes the file.
   }

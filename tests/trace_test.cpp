@@ -51,9 +51,7 @@ struct Logger : testing::ScreenRun {
 
   // Plots `channel` in column X from readings that differ by `difference`.
   void plot(int16_t channel, int X, int32_t difference, int32_t zero = 0) {
-    run.board.zeroReading = zero;
-    run.board.inputReading = zero + difference;
-    plotChannelPoint(run, channel, static_cast<float>(X));
+    plotChannelPoint(run, channelValue(channel, zero + difference, zero, run.settings.scale), static_cast<float>(X));
   }
   // Plots the plot value y itself (200 counts a unit).
   void plotValue(int16_t channel, int X, int y) { plot(channel, X, 200 * y); }
@@ -399,11 +397,9 @@ class TwoSweepsAndARestart : public ::testing::Test {
     for (int16_t channel = 1; channel <= 4; ++channel) {
       int y = value(channel, X);
       Reading r = readingsFor(channel, sweep, X, y);
-      logger->run.board.zeroReading = r.zero;
-      logger->run.board.inputReading = r.input;
-      computeMillivolts(logger->run, channel);
-      plotChannelPoint(logger->run, channel, static_cast<float>(X));
-      printReadout(logger->run, channel);
+      const ChannelValue v = channelValue(channel, r.input, r.zero, logger->run.settings.scale);
+      plotChannelPoint(logger->run, v, static_cast<float>(X));
+      printReadout(logger->run, v);
       model.plot(channel, X, y);
       last[channel] = r;
     }
