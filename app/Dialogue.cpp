@@ -51,8 +51,7 @@ void runSetupDialogue(Run& run) {
   RunSettings& settings = run.settings;
   BoardLink& board = run.board;
 
-  board.commandTable.conversionWord = {0, 0, 0, 0, 1, 0, 1, 0};
-  board.commandTable.channelWord = {1, 0, 0, 0, 0, 0, 0, 0};
+  board.commandTable = CommandTable{};  // the starting cells
   s.serviceKeyEvents();
 
   writeLine(s, "WELCOME TO THE VELTOR DATA LOGGER");
@@ -119,7 +118,7 @@ void runSetupDialogue(Run& run) {
   writeLine(s, " MAINS FREQUENCY REJECTION");
   board.commandTable.conversionWord[cell::mains] = fiftyHertz ? 1 : 0;
 
-  settings.scale = 512;
+  settings.scale = millivoltScale;
   writeLine(s, "");
 
   if (!askYesOrNo(s, "PRESS Y TO START N TO ABORT ")) terminateRun(run);
