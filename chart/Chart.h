@@ -1,18 +1,13 @@
 #pragma once
 // The chart: its screen, the sampling cycle, the trace, the readouts and the data file.
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "chart/Colours.h"
 #include "run/Run.h"
 
 namespace veltor {
-
-// The chart's colours (palette indexes), also used where its data are drawn again.
-inline constexpr int frameColour = 1;                                    // every frame line
-inline constexpr int textColour = 9;                                     // every fixed text
-inline constexpr std::array<int16_t, 4> channelColours = {14, 4, 2, 3};  // channels 1 to 4
 
 // Chart screen: graphics mode, world window, frame, labels and channel styles.
 void drawChart(Run& run);

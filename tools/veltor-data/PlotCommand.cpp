@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-#include "chart/Chart.h"
+#include "chart/Colours.h"
 #include "platform/screen/Framebuffer.h"
 #include "tools/veltor-data/DataInput.h"
 #include "tools/veltor-data/DataTool.h"
