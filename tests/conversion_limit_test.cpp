@@ -1,5 +1,6 @@
-// The time the logger gives a conversion, in real time on the simulated board: one of 1.5 s is
-// read as any other, one of 3 s ends the run as a board that does not respond.
+// The time the logger gives a conversion, on a scripted clock that runs on with every look the
+// simulated board takes at it, as real time runs on with every port access: one of 1.5 s is read
+// as any other, one of 3 s ends the run as a board that does not respond.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,38 +23,50 @@ SimulatedBoardSettings slowBoard(std::chrono::nanoseconds conversionTime) {
   return s;
 }
 
+// The time since the start: 20 us more at every port access, as the board sees it.
+struct ScriptedTime {
+  std::chrono::nanoseconds now{0};
+  SimulatedBoard::Clock boardClock() {
+    return [this] { return now += 20us; };
+  }
+  LimitClock limitClock() {
+    return [this] { return std::chrono::steady_clock::time_point(now); };
+  }
+};
+
 TEST(ConversionLimit, AConversionOfOneAndAHalfSecondsIsRead) {
-  SimulatedBoard board(slowBoard(1500ms));
+  ScriptedTime time;
+  SimulatedBoard board(slowBoard(1500ms), time.boardClock());
   KeyEvents keys;
   BoardLink link(board, keys);
+  link.limitClock = time.limitClock();
   link.writeLatch(line::idle);
-  const auto start = std::chrono::steady_clock::now();
-  const int32_t input = link.readInput();
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 1500ms);
-  EXPECT_EQ(input, 800);  // 12.5 mV at 64 counts a millivolt
+  EXPECT_EQ(link.readInput(), 800);  // 12.5 mV at 64 counts a millivolt
+  EXPECT_GE(time.now, 1500ms);
+  EXPECT_LT(time.now, 1600ms);
 }
 
 TEST(ConversionLimit, AConversionOfThreeSecondsEndsTheRunWithStatusThree) {
+  ScriptedTime time;
   KeyEvents* keys = nullptr;
-  const auto start = std::chrono::steady_clock::now();
   // Should the logger wait longer than it may, F1 ends the run once the board is done.
   SimulatedBoard board(slowBoard(3s), [&] {
-    const auto now = std::chrono::steady_clock::now() - start;
-    if (now > 2500ms && keys != nullptr) keys->press(FunctionKey::F1);
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(now);
+    time.now += 20us;
+    if (time.now > 2500ms && keys != nullptr) keys->press(FunctionKey::F1);
+    return time.now;
   });
   testing::ScriptedHost host(board);
   veltor::Run run(host);
+  run.board.limitClock = time.limitClock();
   keys = &run.services.keys();
   run.board.writeLatch(line::idle);
   const int status = runLogger(run, [&run] {
     run.services.armFunctionKey(FunctionKey::F1, [&run] { terminateRun(run); });
     startChart(run);
   });
-  const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(status, 3);
-  EXPECT_GE(waited, 2s);
-  EXPECT_LT(waited, 3s) << "given up on before the board finished";
+  EXPECT_GE(time.now, 2s);
+  EXPECT_LT(time.now, 2100ms) << "given up on long after the limit";
   EXPECT_EQ(host.terminal, "BOARD NOT RESPONDING. CHECK CABLE AND POWER\n");
   EXPECT_EQ(board.dataLines(), 0);
 }
