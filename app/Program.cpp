@@ -5,8 +5,9 @@
 
 namespace veltor {
 
-int runProgram(Host& host) {
+int runProgram(Host& host, std::vector<std::unique_ptr<SetSink>> sinks) {
   Run run(host);
+  run.sinks = std::move(sinks);
   int status = runLogger(run);
   host.shutdown();
   // What was reported on the chart screen is gone with the window: say it again on the terminal.

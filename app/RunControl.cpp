@@ -15,8 +15,8 @@ void startChart(Run& run) {
   run.board.readZero();
   s.serviceKeyEvents();
   if (!run.sinks.empty()) {
-    const ChartStart start{s.host().wallClock(), run.settings.logging, run.settings.fileName, run.settings.channelCount,
-                           run.settings.intervalSeconds};
+    const ChartStart start{s.host().wallClock(),      run.settings.logging,         run.settings.fileName,
+                           run.settings.channelCount, run.settings.intervalSeconds, run.settings.portBase};
     for (const auto& sink : run.sinks) sink->chartStarted(start);
   }
   drawChart(run);

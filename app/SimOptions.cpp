@@ -160,19 +160,25 @@ std::string waveformText(const Waveform& w) {
 SimCommandLine parseSimOptions(const std::vector<std::string>& arguments) {
   enum Option : size_t { channel, zero, mains, conversionMs, absent, stuck, trace, help, version, noWindow };
   using Value = OptionSpec::Value;
-  static constexpr OptionSpec specs[] = {
+  static constexpr OptionSpec own[] = {
       {"channel", 0, Value::required}, {"zero", 0, Value::required},
       {"mains", 0, Value::required},   {"conversion-ms", 0, Value::required},
       {"absent", 0, Value::none},      {"stuck", 0, Value::none},
       {"trace", 0, Value::required},   {"help", 'h', Value::none},
       {"version", 'V', Value::none},   noWindowSpec,
   };
+  const std::vector<OptionSpec> specs = withExportOptions(own);
   SimCommandLine result;
   SimOptions& options = result.options;
   for (const CommandLineItem& item : readCommandLine(specs, arguments)) {
     if (item.kind == CommandLineItem::Kind::error) return fault(item.text);
     if (item.kind == CommandLineItem::Kind::operand) return fault("unexpected argument '" + item.text + "'");
     const std::string text = item.value.value_or("");
+    if (item.option >= std::size(own)) {
+      if (std::string error = readExportOption(item.option - std::size(own), text, options.exports); !error.empty())
+        return fault(std::move(error));
+      continue;
+    }
     if (item.option >= noWindow) {
       if (std::string error = applyRunOption(specs[item.option], item.value, options.run); !error.empty())
         return fault(error);
@@ -240,6 +246,9 @@ std::string simBoardSummary(const SimOptions& options) {
 std::string simUsage() {
   return "usage: veltor-sim [--channel N=WAVE]... [--zero COUNTS] [--mains 50|60] [--conversion-ms MS]\n"
          "                  [--absent] [--stuck] [--trace FILE] [--no-window]\n"
+         "                  " +
+         exportUsage("                  ") +
+         "\n"
          "       veltor-sim -h | --help | -V | --version\n";
 }
 
@@ -277,7 +286,7 @@ std::string simHelp() {
          "  --trace FILE        write a VCD trace of every port line to FILE (for PulseView, GTKWave\n"
          "                      or sigrok-cli). It grows by about 14 kB per set of four channels,\n"
          "                      some 1.2 GB a day at a 1 second interval: a days-long trace is large\n" +
-         runOptionsHelp("  ") +
+         runOptionsHelp("  ") + exportHelp() +
          "  -h, --help          show this text\n"
          "  -V, --version       show the version\n";
 }

@@ -1,9 +1,10 @@
 #pragma once
-// The command line of veltor-sim. Its options set up the simulated board, and say how a run is
-// hosted as veltor's do.
+// The command line of veltor-sim. Its options set up the simulated board, say how a run is
+// hosted as veltor's do, and where the readings go besides the data file.
 #include <string>
 #include <vector>
 
+#include "app/ExportOptions.h"
 #include "app/RunOptions.h"
 #include "platform/sim/SimulatedBoard.h"
 
@@ -13,6 +14,7 @@ struct SimOptions {
   SimulatedBoardSettings board;  // signals, zero offset, jumper, timing, faults
   std::string traceFile;         // where the VCD trace goes; empty for none
   RunOptions run;                // the options shared with veltor
+  ExportOptions exports;         // the monitoring the readings go to
 };
 
 struct SimCommandLine {

@@ -6,12 +6,13 @@ namespace veltor {
 
 VeltorCommandLine parseVeltorOptions(const std::vector<std::string>& arguments) {
   enum Option : size_t { help, version, check, noWindow };
-  static constexpr OptionSpec specs[] = {
+  static constexpr OptionSpec own[] = {
       {"help", 'h', OptionSpec::Value::none},
       {"version", 'V', OptionSpec::Value::none},
       {"check", 0, OptionSpec::Value::optional},
       noWindowSpec,
   };
+  const std::vector<OptionSpec> specs = withExportOptions(own);
   VeltorCommandLine result;
   for (const CommandLineItem& item : readCommandLine(specs, arguments)) {
     if (item.kind != CommandLineItem::Kind::option) {
@@ -19,6 +20,14 @@ VeltorCommandLine parseVeltorOptions(const std::vector<std::string>& arguments) 
       result.message =
           item.kind == CommandLineItem::Kind::error ? item.text : "unexpected argument '" + item.text + "'";
       return result;
+    }
+    if (item.option >= std::size(own)) {
+      result.message = readExportOption(item.option - std::size(own), item.value.value_or(""), result.exports);
+      if (!result.message.empty()) {
+        result.action = VeltorCommandLine::Action::error;
+        return result;
+      }
+      continue;
     }
     if (item.option >= noWindow) {
       if (std::string error = applyRunOption(specs[item.option], item.value, result.run); !error.empty()) {
@@ -45,7 +54,9 @@ VeltorCommandLine parseVeltorOptions(const std::vector<std::string>& arguments) 
 }
 
 std::string veltorUsage() {
-  return "usage: veltor [--no-window]  (the logger asks its questions on the terminal)\n"
+  return "usage: veltor [--no-window] " + exportUsage("              ") +
+         "\n"
+         "                            (the logger asks its questions on the terminal)\n"
          "       veltor --check [1|2]  (checks the set-up for LPT1 or LPT2, without a run)\n"
          "       veltor -h | --help | -V | --version\n";
 }
@@ -57,12 +68,13 @@ std::string veltorHelp() {
          "It asks for the port, the interval, the channels and the data file on the terminal,\n"
          "then shows a sweeping chart in a window and writes every set of samples to the file.\n"
          "F1 ends the run, F2 restarts the chart. veltor-sim runs it on a simulated board.\n"
+         "The readings can go to monitoring as well: a metrics file for Prometheus.\n"
          "\n"
          "      --check [1|2]   check the set-up for LPT1 (the default) or LPT2 step by step:\n"
          "                      kernel modules, device, permissions, claim, status lines and\n"
          "                      one conversion; status 0 when the board answered, 3 when it\n"
          "                      did not, 2 when the port cannot be had\n" +
-         runOptionsHelp("      ") +
+         runOptionsHelp("      ") + exportHelp() +
          "  -h, --help          show this text\n"
          "  -V, --version       show the version\n";
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Exports.h"
 #include "app/Program.h"
 #include "app/SetupCheck.h"
 #include "app/VeltorOptions.h"
@@ -30,10 +31,15 @@ int main(int argc, char** argv) {
     case VeltorCommandLine::Action::check: return runSetupCheck(commandLine.lpt, PortPaths{}, stdout);
     case VeltorCommandLine::Action::run: break;
   }
+  Exports exports(commandLine.exports, false);
+  if (!exports.problem().empty()) {
+    std::fputs(("veltor: " + exports.problem() + "\n").c_str(), stderr);
+    return exitStatus::hostError;
+  }
   auto port = makeHardwarePort();
   try {
     auto host = makeRealHost(*port, hostSetup(commandLine.run));
-    return runProgram(*host);
+    return runProgram(*host, exports.makeSinks(*host));
   } catch (const FatalError& e) {
     std::fputs(("veltor: " + std::string(e.what()) + "\n").c_str(), stderr);
     return e.status;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Exports.h"
 #include "app/Program.h"
 #include "app/SimOptions.h"
 #include "platform/RealHost.h"
@@ -45,6 +46,11 @@ int main(int argc, char** argv) {
       return exitStatus::hostError;
     }
   }
+  Exports exports(options.exports, true);
+  if (!exports.problem().empty()) {
+    say(stderr, "veltor-sim: " + exports.problem() + "\n");
+    return exitStatus::hostError;
+  }
   SimulatedBoard board(options.board);
   std::unique_ptr<VcdTrace> trace;
   if (!options.traceFile.empty()) {
@@ -78,7 +84,7 @@ int main(int argc, char** argv) {
     // Before the dialogue, so that nobody takes these readings for a real board's.
     say(stderr, "veltor-sim: " + simBoardSummary(options) + "\n");
     reporter = host.get();
-    status = runProgram(*host);
+    status = runProgram(*host, exports.makeSinks(*host));
   } catch (const FatalError& e) {
     say(stderr, std::string("veltor-sim: ") + e.what() + "\n");
     status = e.status;

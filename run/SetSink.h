@@ -39,6 +39,7 @@ struct ChartStart {
   std::string fileName;  // the data file, when logging
   int16_t channelCount = 0;
   int32_t intervalSeconds = 0;
+  int32_t portBase = 0;  // the port answered in the dialogue (0x378 or 0x278)
 };
 
 enum class RunEnd {

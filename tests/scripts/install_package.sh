@@ -55,6 +55,7 @@ expect_copy share/doc/veltor/copyright "$source/doc/debian/copyright"
 expect_copy share/doc/veltor/README.md "$source/README.md"
 expect_copy share/doc/veltor/LICENSE "$source/LICENSE"
 expect_copy share/doc/veltor/examples/60-veltor-parport.rules "$source/doc/udev/60-veltor-parport.rules"
+expect_copy share/doc/veltor/examples/veltor-alerts.yml "$source/doc/monitoring/veltor-alerts.yml"
 if [ -f "$source/FONT-LICENSE" ]; then
   expect_copy share/doc/veltor/FONT-LICENSE "$source/FONT-LICENSE"
 fi
@@ -125,7 +126,8 @@ root=$work/root
 dpkg -x "$deb" "$root" || { echo "FAIL: dpkg -x failed"; exit 1; }
 for file in usr/bin/veltor usr/bin/veltor-sim usr/bin/veltor-data usr/share/man/man1/veltor.1.gz \
   usr/share/man/man1/veltor-sim.1.gz usr/share/man/man1/veltor-data.1.gz usr/share/doc/veltor/README.md usr/share/doc/veltor/LICENSE usr/share/doc/veltor/copyright \
-  usr/share/doc/veltor/changelog.gz usr/share/doc/veltor/examples/60-veltor-parport.rules; do
+  usr/share/doc/veltor/changelog.gz usr/share/doc/veltor/examples/60-veltor-parport.rules \
+  usr/share/doc/veltor/examples/veltor-alerts.yml; do
   [ -f "$root/$file" ] || { echo "FAIL: the package holds no /$file"; fail=1; }
 done
 out=$("$root/usr/bin/veltor-sim" --help 2>&1)
