@@ -7,6 +7,7 @@
 
 #include "platform/Clock.h"
 #include "platform/PosixFile.h"
+#include "platform/WakePipe.h"
 #include "platform/terminal/Terminal.h"
 #include "platform/screen/Window.h"
 

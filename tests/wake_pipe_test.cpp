@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/terminal/Terminal.h"
+#include "platform/WakePipe.h"
 
 namespace veltor {
 namespace {

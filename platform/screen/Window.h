@@ -12,7 +12,7 @@
 
 #include "platform/screen/Framebuffer.h"
 #include "platform/KeyEvents.h"
-#include "platform/terminal/Terminal.h"
+#include "platform/WakePipe.h"
 
 namespace veltor {
 

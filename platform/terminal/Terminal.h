@@ -8,39 +8,16 @@
 #include <termios.h>
 
 #include <atomic>
-#include <chrono>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "platform/Host.h"
 #include "platform/KeyEvents.h"
+#include "platform/WakePipe.h"
 #include "platform/terminal/TerminalKeys.h"
 
 namespace veltor {
-
-// A pipe a waiting thread polls; writing to it is async-signal-safe. It also sleeps the wait
-// between clock readings, on the real-time clock the readings come from.
-class WakePipe {
- public:
-  WakePipe();
-  ~WakePipe();
-  WakePipe(const WakePipe&) = delete;
-  WakePipe& operator=(const WakePipe&) = delete;
-
-  void notify() const;  // async-signal-safe
-  void drain() const;
-  // Sleeps until the real-time clock reaches `deadline`, the clock is set (a step: NTP, a user),
-  // or a notification comes, whichever is first (a signal may end it early too); true when
-  // notified. Notifications are drained.
-  bool sleepUntil(std::chrono::system_clock::time_point deadline) const;
-  int readFd() const { return fds_[0]; }
-  int writeFd() const { return fds_[1]; }
-
- private:
-  int fds_[2] = {-1, -1};
-  int timer_ = -1;  // a real-time timerfd that also ends when the clock is set
-};
 
 class Terminal {
  public:
@@ -73,8 +50,6 @@ class Terminal {
   // Stops the key reader and gives the terminal back as it was found, a status line left standing
   // as the last; may be called twice.
   void restore();
-
-  bool isTerminal() const { return isTerminal_; }
 
  private:
   enum class Read { byte, end, woken };
