@@ -51,7 +51,19 @@ void writePng(const char* path, const std::vector<uint8_t>& indexes) {
 
 }  // namespace
 
+// What lives on the display thread only: the window, the pictures and the pacing of frames.
 struct Window::Display {
+  using Clock = std::chrono::steady_clock;
+
+  // Opens the window, as large as the display's usable area allows at a whole scale.
+  void open(const std::string& title);
+  // At most 60 presents a second: a picture that comes sooner waits for its frame (presentAt).
+  bool frameDue(Clock::time_point now);
+  // Copies the framebuffer out and paints what changed since the last picture, or all of it.
+  void present(Framebuffer& screen, uint64_t generation, Clock::time_point now);
+  // The palette in the pixel format of `format`, mapped again only when the format changes.
+  const std::array<uint32_t, 16>& colours(const SDL_PixelFormat* format);
+
   SDL_Window* window = nullptr;
   bool painted = false;  // the window's surface can be painted
   std::vector<uint8_t> shown =
@@ -59,6 +71,16 @@ struct Window::Display {
   std::vector<uint8_t> latest =
       std::vector<uint8_t>(Framebuffer::width * Framebuffer::height);  // the framebuffer, copied out
   bool everShown = false;
+  uint64_t shownGeneration = 0;  // the framebuffer's generation in `shown`
+  bool stale = true;             // the window does not hold the framebuffer's latest picture
+  bool redraw = true;            // the window needs its picture drawn again (expose, resize)
+  Clock::time_point lastPresent = Clock::now() - std::chrono::seconds(1);
+  // The thread sleeps until a window event or a new picture (PictureNotice, through wakeForPicture);
+  // a timer runs only while a picture waits for its frame.
+  std::optional<Clock::time_point> presentAt;
+  SDL_Event event{};                                // the first event that ended the wait
+  uint32_t mappedFormat = SDL_PIXELFORMAT_UNKNOWN;  // the pixel format `mapped` is in
+  std::array<uint32_t, 16> mapped{};                // vgaPalette in that format
 };
 
 namespace {
@@ -231,140 +253,151 @@ void Window::run(std::string& failure) {
   SDL_Quit();
 }
 
-void Window::presentLoop(Display& d) {
-  Framebuffer& screen = *screen_;  // set once before the loop starts
+void Window::Display::open(const std::string& title) {
   SDL_Rect usable{0, 0, Framebuffer::width, Framebuffer::height};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, Framebuffer::width, Framebuffer::height};
   int scale = fittingScale(Framebuffer::width, Framebuffer::height, usable.w, usable.h);
-  d.window = SDL_CreateWindow(setup_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              Framebuffer::width * scale, Framebuffer::height * scale, SDL_WINDOW_RESIZABLE);
-  if (d.window != nullptr) {
-    SDL_SetWindowMinimumSize(d.window, Framebuffer::width, Framebuffer::height);
-    SDL_Surface* surface = SDL_GetWindowSurface(d.window);
-    d.painted = surface != nullptr && surface->format->BytesPerPixel == 4;
-    if (surface != nullptr && !d.painted) SDL_SetError("the window's pixels are not 32-bit");
+  window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Framebuffer::width * scale,
+                            Framebuffer::height * scale, SDL_WINDOW_RESIZABLE);
+  if (window != nullptr) {
+    SDL_SetWindowMinimumSize(window, Framebuffer::width, Framebuffer::height);
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    painted = surface != nullptr && surface->format->BytesPerPixel == 4;
+    if (surface != nullptr && !painted) SDL_SetError("the window's pixels are not 32-bit");
   }
-  if (!d.painted) {
+  if (!painted) {
     // The run goes on without a picture; the terminal's keys still work.
     std::string message = std::string("veltor: cannot open the chart window: ") + SDL_GetError() + "\n";
     [[maybe_unused]] size_t n = std::fwrite(message.data(), 1, message.size(), stderr);
   }
+}
 
-  using Clock = std::chrono::steady_clock;
-  uint64_t shownGeneration = 0;
-  bool stale = true;   // the texture does not hold the framebuffer's latest picture
-  bool redraw = true;  // the window needs its picture drawn again (expose, resize)
-  Clock::time_point lastPresent = Clock::now() - std::chrono::seconds(1);
-  // The thread sleeps until a window event or a new picture (PictureNotice, through wakeForPicture);
-  // a timer runs only while a picture waits for its frame.
-  std::optional<Clock::time_point> presentAt;
+bool Window::Display::frameDue(Clock::time_point now) {
+  if (now - lastPresent < PictureNotice::frame) {
+    presentAt = lastPresent + PictureNotice::frame;
+    return false;
+  }
+  presentAt.reset();
+  return true;
+}
 
-  while (!stop_.load()) {
-    SDL_Event event;
-    int got;
-    int timeout = -1;
-    if (presentAt) {
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(*presentAt - Clock::now()).count();
-      timeout = static_cast<int>(std::max<decltype(left)>(left, 0));
+const std::array<uint32_t, 16>& Window::Display::colours(const SDL_PixelFormat* format) {
+  if (format->format != mappedFormat) {
+    for (size_t i = 0; i < mapped.size(); ++i) {
+      mapped[i] = SDL_MapRGB(format, static_cast<uint8_t>(vgaPalette[i] >> 16),
+                             static_cast<uint8_t>(vgaPalette[i] >> 8), static_cast<uint8_t>(vgaPalette[i]));
     }
-    if (waitable_) {
-      got = SDL_WaitEventTimeout(&event, timeout);
+    mappedFormat = format->format;
+  }
+  return mapped;
+}
+
+void Window::Display::present(Framebuffer& screen, uint64_t generation, Clock::time_point now) {
+  {
+    std::lock_guard guard(screen.lock);
+    std::memcpy(latest.data(), screen.pixels.data(), latest.size());
+  }
+  shownGeneration = generation;
+  stale = false;
+  SDL_Surface* surface = SDL_GetWindowSurface(window);  // a new one after a resize
+  if (surface == nullptr) return;
+  const ScreenRect viewport = scaledViewport(Framebuffer::width, Framebuffer::height, surface->w, surface->h);
+  const int factor = viewport.width / Framebuffer::width;
+  const std::array<uint32_t, 16>& palette = colours(surface->format);
+  // A set changes a few characters and points: only their rectangles are painted and sent.
+  std::vector<ScreenRect> rects;
+  const bool whole = redraw || !everShown;
+  if (whole) {
+    SDL_FillRect(surface, nullptr, palette[0]);  // colour 0 is black, around the picture too
+    rects.push_back({0, 0, Framebuffer::width, Framebuffer::height});
+  } else {
+    rects = changedRects(shown.data(), latest.data());
+  }
+  shown.swap(latest);
+  everShown = true;
+  redraw = false;
+  if (rects.empty()) return;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  std::vector<SDL_Rect> sent;
+  for (const ScreenRect& r : rects) {
+    paint(surface, viewport, shown.data(), r, palette);
+    SDL_Rect target{viewport.x + r.x * factor, viewport.y + r.y * factor, r.width * factor, r.height * factor};
+    SDL_Rect bounds{0, 0, surface->w, surface->h};
+    SDL_Rect clipped;
+    if (SDL_IntersectRect(&target, &bounds, &clipped)) sent.push_back(clipped);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (whole) {
+    SDL_UpdateWindowSurface(window);
+  } else if (!sent.empty()) {
+    SDL_UpdateWindowSurfaceRects(window, sent.data(), static_cast<int>(sent.size()));
+  }
+  lastPresent = now;
+}
+
+bool Window::waitForWork(Display& d) {
+  int timeout = -1;
+  if (d.presentAt) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(*d.presentAt - Display::Clock::now()).count();
+    timeout = static_cast<int>(std::max<decltype(left)>(left, 0));
+  }
+  if (waitable_) return SDL_WaitEventTimeout(&d.event, timeout) != 0;
+  {
+    std::unique_lock guard(lock_);
+    auto woken = [this] { return pictureTold_ || stop_.load(); };
+    if (timeout < 0) {
+      changed_.wait(guard, woken);
     } else {
-      {
-        std::unique_lock guard(lock_);
-        auto woken = [this] { return pictureTold_ || stop_.load(); };
-        if (timeout < 0) {
-          changed_.wait(guard, woken);
-        } else {
-          changed_.wait_for(guard, std::chrono::milliseconds(timeout), woken);
-        }
-        pictureTold_ = false;
-      }
-      got = SDL_PollEvent(&event);
+      changed_.wait_for(guard, std::chrono::milliseconds(timeout), woken);
     }
-    for (; got != 0; got = SDL_PollEvent(&event)) {
-      KeyEvents* keys = keys_.load();
-      switch (event.type) {
-        case SDL_KEYDOWN:
-          // A held key repeats; only the first keydown is a press.
-          if (event.key.repeat == 0 && keys != nullptr) {
-            SDL_Keycode sym = event.key.keysym.sym;
-            if (sym == SDLK_F1) keys->press(FunctionKey::F1);
-            if (sym == SDLK_F2) keys->press(FunctionKey::F2);
-            if (sym == SDLK_F1 || sym == SDLK_F2) wake_.notify();
-          }
-          break;
-        case SDL_QUIT:
+    pictureTold_ = false;
+  }
+  return SDL_PollEvent(&d.event) != 0;
+}
+
+void Window::dispatchEvents(Display& d, bool got) {
+  for (SDL_Event& event = d.event; got; got = SDL_PollEvent(&event) != 0) {
+    KeyEvents* keys = keys_.load();
+    switch (event.type) {
+      case SDL_KEYDOWN:
+        // A held key repeats; only the first keydown is a press.
+        if (event.key.repeat == 0 && keys != nullptr) {
+          SDL_Keycode sym = event.key.keysym.sym;
+          if (sym == SDLK_F1) keys->press(FunctionKey::F1);
+          if (sym == SDLK_F2) keys->press(FunctionKey::F2);
+          if (sym == SDLK_F1 || sym == SDLK_F2) wake_.notify();
+        }
+        break;
+      case SDL_QUIT:
+        if (keys != nullptr) keys->requestTerminate();
+        wake_.notify();
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
           if (keys != nullptr) keys->requestTerminate();
           wake_.notify();
-          break;
-        case SDL_WINDOWEVENT:
-          if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-            if (keys != nullptr) keys->requestTerminate();
-            wake_.notify();
-          } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                     event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-                     event.window.event == SDL_WINDOWEVENT_RESTORED) {
-            redraw = true;
-          }
-          break;
-        default: break;
-      }
+        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                   event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                   event.window.event == SDL_WINDOWEVENT_RESTORED) {
+          d.redraw = true;
+        }
+        break;
+      default: break;
     }
+  }
+}
+
+void Window::presentLoop(Display& d) {
+  Framebuffer& screen = *screen_;  // set once before the loop starts
+  d.open(setup_.title);
+  while (!stop_.load()) {
+    dispatchEvents(d, waitForWork(d));
     if (!d.painted) continue;
-    uint64_t generation = screen.generation.load(std::memory_order_acquire);
-    if (generation != shownGeneration || !d.everShown) stale = true;
-    if (!stale && !redraw) continue;
-    Clock::time_point now = Clock::now();
-    if (now - lastPresent < PictureNotice::frame) {
-      presentAt = lastPresent + PictureNotice::frame;  // at most 60 presents a second
-      continue;
-    }
-    presentAt.reset();
-    {
-      std::lock_guard guard(screen.lock);
-      std::memcpy(d.latest.data(), screen.pixels.data(), d.latest.size());
-    }
-    shownGeneration = generation;
-    stale = false;
-    SDL_Surface* surface = SDL_GetWindowSurface(d.window);  // a new one after a resize
-    if (surface == nullptr) continue;
-    const ScreenRect viewport = scaledViewport(Framebuffer::width, Framebuffer::height, surface->w, surface->h);
-    const int factor = viewport.width / Framebuffer::width;
-    std::array<uint32_t, 16> colours{};
-    for (size_t i = 0; i < colours.size(); ++i) {
-      colours[i] = SDL_MapRGB(surface->format, static_cast<uint8_t>(vgaPalette[i] >> 16),
-                              static_cast<uint8_t>(vgaPalette[i] >> 8), static_cast<uint8_t>(vgaPalette[i]));
-    }
-    // A set changes a few characters and points: only their rectangles are painted and sent.
-    std::vector<ScreenRect> rects;
-    const bool whole = redraw || !d.everShown;
-    if (whole) {
-      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-      rects.push_back({0, 0, Framebuffer::width, Framebuffer::height});
-    } else {
-      rects = changedRects(d.shown.data(), d.latest.data());
-    }
-    d.shown.swap(d.latest);
-    d.everShown = true;
-    redraw = false;
-    if (rects.empty()) continue;
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) continue;
-    std::vector<SDL_Rect> sent;
-    for (const ScreenRect& r : rects) {
-      paint(surface, viewport, d.shown.data(), r, colours);
-      SDL_Rect target{viewport.x + r.x * factor, viewport.y + r.y * factor, r.width * factor, r.height * factor};
-      SDL_Rect bounds{0, 0, surface->w, surface->h};
-      SDL_Rect clipped;
-      if (SDL_IntersectRect(&target, &bounds, &clipped)) sent.push_back(clipped);
-    }
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    if (whole) {
-      SDL_UpdateWindowSurface(d.window);
-    } else if (!sent.empty()) {
-      SDL_UpdateWindowSurfaceRects(d.window, sent.data(), static_cast<int>(sent.size()));
-    }
-    lastPresent = now;
+    const uint64_t generation = screen.generation.load(std::memory_order_acquire);
+    if (generation != d.shownGeneration || !d.everShown) d.stale = true;
+    if (!d.stale && !d.redraw) continue;
+    const Display::Clock::time_point now = Display::Clock::now();
+    if (d.frameDue(now)) d.present(screen, generation, now);
   }
 }
 

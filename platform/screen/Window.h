@@ -50,7 +50,13 @@ class Window {
   static void displayLost(void* window);
 
   void run(std::string& failure);
+  // The display thread's work: wait, take the window's events, present at the frame's pace.
   void presentLoop(Display& display);
+  // Until a window event, a new picture or the frame a waiting picture is due at; true when an
+  // event is in `display.event`.
+  bool waitForWork(Display& display);
+  // That event and every other one queued: key presses, terminate requests, a picture to redraw.
+  void dispatchEvents(Display& display, bool got);
   bool waitForShow();
   void wakeForPicture();
 
