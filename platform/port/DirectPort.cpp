@@ -1,5 +1,7 @@
 #include "platform/port/DirectPort.h"
 
+#include <sys/io.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,13 +11,6 @@
 #include "platform/port/HexText.h"
 #include "platform/LastResort.h"
 #include "platform/Unwind.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <sys/io.h>
-#define VELTOR_DIRECT_IO 1
-#else
-#define VELTOR_DIRECT_IO 0
-#endif
 
 namespace veltor {
 
@@ -51,8 +46,6 @@ std::optional<IoPortRange> listedParallelPort(const std::string& procRoot, int32
   return std::nullopt;
 }
 
-#if VELTOR_DIRECT_IO
-
 DirectPort::DirectPort(int32_t base) : base_(base) {
   if (::ioperm(static_cast<unsigned long>(base), registers, 1) != 0) {
     const int error = errno;
@@ -81,16 +74,5 @@ uint8_t DirectPort::portRead(int32_t address) {
                      exitStatus::hostError);
   return ::inb(static_cast<unsigned short>(address));
 }
-
-#else
-
-DirectPort::DirectPort(int32_t base) : base_(base) {
-  throw DirectPortError{"direct port I/O at " + hexText(base) + ": only x86 machines have port instructions"};
-}
-DirectPort::~DirectPort() = default;
-void DirectPort::portWrite(int32_t, uint8_t) {}
-uint8_t DirectPort::portRead(int32_t) { return 0; }
-
-#endif
 
 }  // namespace veltor

@@ -56,7 +56,6 @@ class GraphicsScreen {
   int cursorColumn() const { return column_; }
   int textColour() const { return textColour_; }
   Framebuffer& framebuffer() { return framebuffer_; }
-  const WorldWindow& world() const { return world_; }
 
  private:
   void plot(long column, long row, int colour);  // caller holds the lock

@@ -56,9 +56,7 @@ expect_copy share/doc/veltor/README.md "$source/README.md"
 expect_copy share/doc/veltor/LICENSE "$source/LICENSE"
 expect_copy share/doc/veltor/examples/60-veltor-parport.rules "$source/doc/udev/60-veltor-parport.rules"
 expect_copy share/doc/veltor/examples/veltor-alerts.yml "$source/doc/monitoring/veltor-alerts.yml"
-if [ -f "$source/FONT-LICENSE" ]; then
-  expect_copy share/doc/veltor/FONT-LICENSE "$source/FONT-LICENSE"
-fi
+expect_copy share/doc/veltor/FONT-LICENSE "$source/FONT-LICENSE"
 out=$("$prefix/bin/veltor" --version 2>&1)
 [ "$out" = "veltor $version" ] || { echo "FAIL: installed veltor --version says '$out', expected 'veltor $version'"; fail=1; }
 # The changelog's latest entry is this version.
