@@ -93,7 +93,7 @@ TEST(FaultDisk, MissingDirectoryIsReportedInTheDialogue) {
 }
 
 TEST(FaultDisk, FullDeviceFailsTheFirstRecord) {
-  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "this machine has no /dev/full";
   const DiskRun r = runLoggingTo("/dev/full", 3);
   EXPECT_EQ(r.status, exitStatus::diskError);
   EXPECT_TRUE(reportedDiskError(r)) << r.screenAndTerminal;

@@ -70,7 +70,7 @@ TEST_F(PosixFileTest, ReportsEveryFailureWithPathAndCause) {
   }
   EXPECT_THROW(createPosixFile(dir_), RunTimeError) << "a directory is not a data file";
 
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not writable here";
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "this machine has no writable /dev/full";
   auto full = createPosixFile("/dev/full");
   try {
     full->write("00:00:00,  1.00\r\n");

@@ -472,7 +472,7 @@ TEST(VcdTrace, SaysWhyItCannotBeCreated) {
 }
 
 TEST(VcdTrace, ReportsAFailedWrite) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this machine has no /dev/full";
   VcdTrace trace("/dev/full");
   trace.record(0ns, 0x13, 0x30);
   EXPECT_FALSE(trace.close());
@@ -480,7 +480,7 @@ TEST(VcdTrace, ReportsAFailedWrite) {
 }
 
 TEST(VcdTrace, TellsOfTheFirstFailedWriteWhenItHappens) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this machine has no /dev/full";
   VcdTrace trace("/dev/full");
   std::vector<std::string> told;
   trace.onFailure([&told](const std::string& error) { told.push_back(error); });

@@ -165,7 +165,7 @@ TEST(WorldWindow, TextRowsTakeSixteenWorldYsAndRow16Seventeen) {
 // integer (or half) and a double factor is exact, so one rounding (halves to even) gives the answer.
 TEST(WorldWindow, AgreesWithAnExactProductRoundedOnce) {
   if constexpr (std::numeric_limits<long double>::digits < 64) {
-    GTEST_SKIP() << "long double cannot hold the products exactly here";
+    GTEST_SKIP() << "this machine's long double cannot hold the products exactly";
   } else {
     const long double columnFactor = 639.0 / 640.0, rowFactor = 479.0 / 480.0;
     for (int twice = -800; twice <= 1400; ++twice) {

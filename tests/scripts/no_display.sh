@@ -9,7 +9,7 @@ build=$1
 sim=$build/veltor-sim
 [ -x "$sim" ] || { echo "skip: $sim is not built"; exit 77; }
 if ! SDL_VIDEODRIVER=dummy timeout 10 "$sim" </dev/null 2>/dev/null | grep -q "WELCOME TO THE VELTOR DATA LOGGER"; then
-  echo "skip: veltor-sim does not run the dialogue yet"; exit 77
+  echo "FAIL: veltor-sim ended before its first question"; exit 1
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

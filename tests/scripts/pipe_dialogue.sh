@@ -11,7 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export SDL_VIDEODRIVER=dummy
 if ! timeout 10 "$sim" </dev/null 2>/dev/null | grep -q "WELCOME TO THE VELTOR DATA LOGGER"; then
-  echo "skip: veltor-sim does not run the dialogue yet"; exit 77
+  echo "FAIL: veltor-sim ended before its first question"; exit 1
 fi
 fail=0
 check() {  # name expected-file actual-file

@@ -10,7 +10,7 @@ sim=$build/veltor-sim
 [ -x "$sim" ] || { echo "skip: $sim is not built"; exit 77; }
 export SDL_VIDEODRIVER=dummy
 if ! timeout 10 "$sim" </dev/null 2>/dev/null | grep -q "WELCOME TO THE VELTOR DATA LOGGER"; then
-  echo "skip: veltor-sim does not run the dialogue yet"; exit 77
+  echo "FAIL: veltor-sim ended before its first question"; exit 1
 fi
 command -v python3 >/dev/null || { echo "skip: python3 is missing"; exit 77; }
 

@@ -23,10 +23,6 @@ trap 'rm -rf "$work"' EXIT
   SDL_VIDEODRIVER=dummy timeout 60 "$exe" --trace "$work/run.vcd" --zero 5 --channel 1=dc:100 --channel 2=dc:-50 \
     >"$work/out" 2>"$work/err"
 status=$?
-if grep -q "not built yet" "$work/err"; then
-  echo "skipped: the logger cannot run a chart yet: $(cat "$work/err")"
-  exit 77
-fi
 if [ "$status" -ne 0 ]; then
   echo "FAIL: veltor-sim ended with exit status $status"
   cat "$work/out" "$work/err"

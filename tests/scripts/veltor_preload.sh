@@ -26,14 +26,10 @@ show() {
 reported() { awk -v k="$2" '$1 == k { print $2 }' "$work/$1.report" 2>/dev/null; }
 
 run chart Y
-if grep -q "not built yet" "$work/chart.err"; then
-  echo "the chart is not built yet: the start question is answered N"
-  run chart N
-fi
 if ! grep -q "WHERE IS THE VELTOR CONNECTED" "$work/chart.out"; then
   show chart
-  echo "skipped: the dialogue is not built yet"
-  exit 77
+  echo "FAIL: veltor ended before its first question"
+  exit 1
 fi
 [ "$status" -eq 0 ] || fail "exit status $status, not 0"
 grep -qx "BOARD IS SET FOR 50Hz MAINS FREQUENCY REJECTION" "$work/chart.out" || fail "no 50 Hz mains report"
