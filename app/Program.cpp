@@ -5,9 +5,10 @@
 
 namespace veltor {
 
-int runProgram(Host& host, std::vector<std::unique_ptr<SetSink>> sinks) {
+int runProgram(Host& host, std::vector<std::unique_ptr<SetSink>> sinks, const RunOptions& options) {
   Run run(host);
   run.sinks = std::move(sinks);
+  if (options.backup) run.services.keepBackups(*options.backup);
   int status = runLogger(run);
   host.shutdown();
   // What was reported on the chart screen is gone with the window: say it again on the terminal.

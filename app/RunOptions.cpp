@@ -1,12 +1,21 @@
 #include "app/RunOptions.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string_view>
 
 namespace veltor {
 
-std::string applyRunOption(const OptionSpec& spec, const std::optional<std::string>&, RunOptions& options) {
-  if (std::string_view(spec.name) == noWindowSpec.name) options.noWindow = true;
+std::string applyRunOption(const OptionSpec& spec, const std::optional<std::string>& value, RunOptions& options) {
+  const std::string_view name = spec.name;
+  if (name == noWindowSpec.name) options.noWindow = true;
+  if (name == backupSpec.name) {
+    BackupPolicy policy;
+    std::string error =
+        readBackupPolicy(value, std::getenv("VERSION_CONTROL"), std::getenv("SIMPLE_BACKUP_SUFFIX"), policy);
+    if (!error.empty()) return error;
+    options.backup = policy;
+  }
   return {};
 }
 
@@ -31,6 +40,11 @@ std::string runOptionsHelp(std::string_view indent) {
       {"--no-window",
        "no window: the chart is kept unseen, nothing needs a display;\n"
        "SIGUSR1 restarts the chart as F2 does\n"},
+      {"--backup[=CONTROL]",
+       "a data file that holds records is renamed before it is emptied\n"
+       "(the dialogue's file, F2), with its time journal: CONTROL is\n"
+       "numbered (NAME.~N~), existing (the default: numbered if there\n"
+       "are such, else simple), simple (NAME~) or none, as cp takes it\n"},
   };
   constexpr size_t column = 22;
   std::string help;

@@ -158,14 +158,20 @@ std::string waveformText(const Waveform& w) {
 }
 
 SimCommandLine parseSimOptions(const std::vector<std::string>& arguments) {
-  enum Option : size_t { channel, zero, mains, conversionMs, absent, stuck, trace, help, version, noWindow };
+  enum Option : size_t { channel, zero, mains, conversionMs, absent, stuck, trace, help, version, noWindow, backup };
   using Value = OptionSpec::Value;
   static constexpr OptionSpec own[] = {
-      {"channel", 0, Value::required}, {"zero", 0, Value::required},
-      {"mains", 0, Value::required},   {"conversion-ms", 0, Value::required},
-      {"absent", 0, Value::none},      {"stuck", 0, Value::none},
-      {"trace", 0, Value::required},   {"help", 'h', Value::none},
-      {"version", 'V', Value::none},   noWindowSpec,
+      {"channel", 0, Value::required},
+      {"zero", 0, Value::required},
+      {"mains", 0, Value::required},
+      {"conversion-ms", 0, Value::required},
+      {"absent", 0, Value::none},
+      {"stuck", 0, Value::none},
+      {"trace", 0, Value::required},
+      {"help", 'h', Value::none},
+      {"version", 'V', Value::none},
+      noWindowSpec,
+      backupSpec,
   };
   const std::vector<OptionSpec> specs = withExportOptions(own);
   SimCommandLine result;
@@ -245,8 +251,8 @@ std::string simBoardSummary(const SimOptions& options) {
 
 std::string simUsage() {
   return "usage: veltor-sim [--channel N=WAVE]... [--zero COUNTS] [--mains 50|60] [--conversion-ms MS]\n"
-         "                  [--absent] [--stuck] [--trace FILE] [--no-window]\n"
-         "                  " +
+         "                  [--absent] [--stuck] [--trace FILE]\n"
+         "                  [--no-window] [--backup[=CONTROL]] " +
          exportUsage("                  ") +
          "\n"
          "       veltor-sim -h | --help | -V | --version\n";

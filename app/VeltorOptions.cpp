@@ -5,12 +5,13 @@
 namespace veltor {
 
 VeltorCommandLine parseVeltorOptions(const std::vector<std::string>& arguments) {
-  enum Option : size_t { help, version, check, noWindow };
+  enum Option : size_t { help, version, check, noWindow, backup };
   static constexpr OptionSpec own[] = {
       {"help", 'h', OptionSpec::Value::none},
       {"version", 'V', OptionSpec::Value::none},
       {"check", 0, OptionSpec::Value::optional},
       noWindowSpec,
+      backupSpec,
   };
   const std::vector<OptionSpec> specs = withExportOptions(own);
   VeltorCommandLine result;
@@ -54,7 +55,7 @@ VeltorCommandLine parseVeltorOptions(const std::vector<std::string>& arguments) 
 }
 
 std::string veltorUsage() {
-  return "usage: veltor [--no-window] " + exportUsage("              ") +
+  return "usage: veltor [--no-window] [--backup[=CONTROL]] " + exportUsage("              ") +
          "\n"
          "                            (the logger asks its questions on the terminal)\n"
          "       veltor --check [1|2]  (checks the set-up for LPT1 or LPT2, without a run)\n"

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   auto port = makeHardwarePort();
   try {
     auto host = makeRealHost(*port, hostSetup(commandLine.run));
-    return runProgram(*host, exports.makeSinks(*host));
+    return runProgram(*host, exports.makeSinks(*host), commandLine.run);
   } catch (const FatalError& e) {
     std::fputs(("veltor: " + std::string(e.what()) + "\n").c_str(), stderr);
     return e.status;

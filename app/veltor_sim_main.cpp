@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     // Before the dialogue, so that nobody takes these readings for a real board's.
     say(stderr, "veltor-sim: " + simBoardSummary(options) + "\n");
     reporter = host.get();
-    status = runProgram(*host, exports.makeSinks(*host));
+    status = runProgram(*host, exports.makeSinks(*host), options.run);
   } catch (const FatalError& e) {
     say(stderr, std::string("veltor-sim: ") + e.what() + "\n");
     status = e.status;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Backup.h"
 #include "platform/screen/Framebuffer.h"
 #include "platform/KeyEvents.h"
 #include "platform/port/PortAccess.h"
@@ -69,6 +70,9 @@ class Host {
 
   // Creates `name` for writing, emptying an existing file; throws RunTimeError.
   virtual std::unique_ptr<FileSink> createFile(const std::string& name) = 0;
+  // Before `name` is emptied: keeps what it holds under its backup name (platform/Backup.h);
+  // throws RunTimeError, having renamed nothing.
+  virtual void keepBackup(const std::string& name, const BackupPolicy& policy) = 0;
 
   // The parallel port's registers; the first access of an address opens its backend.
   virtual PortAccess& port() = 0;

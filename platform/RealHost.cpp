@@ -60,6 +60,7 @@ class RealHost : public Host {
     wake_.sleepUntil(lastHundredth_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(offset));
   }
   std::unique_ptr<FileSink> createFile(const std::string& name) override { return createPosixFile(name); }
+  void keepBackup(const std::string& name, const BackupPolicy& policy) override { veltor::keepBackup(name, policy); }
   PortAccess& port() override { return port_; }
   void hostReport(std::string_view text) override {
     // On a shared terminal the report gets a line of its own, and the status line comes back below it.

@@ -83,6 +83,7 @@ void ScreenServices::armFunctionKey(FunctionKey key, KeyEvents::Handler handler)
 }
 
 void ScreenServices::createTextFile(const std::string& name) {
+  if (backup_) host_.keepBackup(name, *backup_);
   pending_.clear();
   records_ = 0;
   file_ = host_.createFile(name);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,8 +51,10 @@ class ScreenServices {
   float timeOfDay() { return host_.timeOfDay(); }
 
   // The data file. Each line end hands the record to the operating system; a failure is a
-  // RunTimeError, and what failed is dropped, never written again.
+  // RunTimeError, and what failed is dropped, never written again. Creating it keeps what it
+  // held first, under the policy given to keepBackups.
   void createTextFile(const std::string& name);
+  void keepBackups(BackupPolicy policy) { backup_ = std::move(policy); }
   void fileWrite(std::string_view text, bool endLine);
   void closeFile();
   bool fileOpen() const { return file_ != nullptr; }
@@ -75,6 +78,7 @@ class ScreenServices {
   GraphicsScreen screen_;
   bool graphics_ = false;
   bool keyReading_ = false;
+  std::optional<BackupPolicy> backup_;  // what a data file is kept as before it is emptied; none: emptied
   std::unique_ptr<FileSink> file_;
   std::string pending_;   // file text waiting for its line end
   uint64_t records_ = 0;  // lines written whole since the file was created

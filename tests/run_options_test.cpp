@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,12 @@ namespace {
 
 // What each program makes of `arguments`: the error, or the options as text.
 std::vector<std::string> bothRead(const std::vector<std::string>& arguments) {
-  auto shown = [](const RunOptions& o) { return std::string(o.noWindow ? "no-window" : "window"); };
+  auto shown = [](const RunOptions& o) {
+    static constexpr const char* controls[] = {"none", "numbered", "existing", "simple"};
+    std::string text = o.noWindow ? "no-window" : "window";
+    if (o.backup) text += std::string(" backup=") + controls[static_cast<int>(o.backup->control)] + o.backup->suffix;
+    return text;
+  };
   std::vector<std::string> results;
   const VeltorCommandLine veltor = parseVeltorOptions(arguments);
   results.push_back(veltor.action == VeltorCommandLine::Action::error ? "error: " + veltor.message : shown(veltor.run));
@@ -35,9 +41,32 @@ TEST(RunOptions, BothProgramsReadThemAlike) {
       {{"--no-w"}, "no-window"},
       {{"--no-window", "--no-window"}, "no-window"},
       {{"--no-window=yes"}, "error: --no-window takes no value"},
+      {{"--backup"}, "window backup=existing~"},
+      {{"--backup=numbered", "--no-window"}, "no-window backup=numbered~"},
+      {{"--backup", "t"}, "window backup=numbered~"},
+      {{"--back=nev"}, "window backup=simple~"},
+      {{"--backup=none"}, "window backup=none~"},
+      {{"--backup=n"}, "error: --backup takes none, off, numbered, t, existing, nil, simple or never, not 'n'"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(bothRead(c.arguments), std::vector<std::string>(2, c.read)) << ::testing::PrintToString(c.arguments);
+}
+
+TEST(RunOptions, BackupWithoutItsValueReadsTheEnvironment) {
+  ::setenv("VERSION_CONTROL", "numbered", 1);
+  ::setenv("SIMPLE_BACKUP_SUFFIX", ".old", 1);
+  const auto read = bothRead({"--backup"});
+  const auto explicitly = bothRead({"--backup=simple"});
+  const auto bad = (::setenv("VERSION_CONTROL", "sometimes", 1), bothRead({"--backup"}));
+  const auto unasked = bothRead({});
+  ::unsetenv("VERSION_CONTROL");
+  ::unsetenv("SIMPLE_BACKUP_SUFFIX");
+  EXPECT_EQ(read, std::vector<std::string>(2, "window backup=numbered.old"));
+  EXPECT_EQ(explicitly, std::vector<std::string>(2, "window backup=simple.old"));
+  EXPECT_EQ(bad, std::vector<std::string>(2,
+                                          "error: VERSION_CONTROL takes none, off, numbered, t, existing, nil, "
+                                          "simple or never, not 'sometimes'"));
+  EXPECT_EQ(unasked, std::vector<std::string>(2, "window"));
 }
 
 TEST(RunOptions, NoWindowAsksForNoWindowAndTheRestartSignal) {
@@ -45,7 +74,8 @@ TEST(RunOptions, NoWindowAsksForNoWindowAndTheRestartSignal) {
   ASSERT_TRUE(windowed.window.has_value());
   EXPECT_EQ(windowed.window->title, "t");
   EXPECT_FALSE(windowed.restartOnSignal);
-  const HostSetup headless = hostSetup(RunOptions{.noWindow = true}, WindowSetup{.title = "t", .screenDump = ""});
+  const HostSetup headless =
+      hostSetup(RunOptions{.noWindow = true, .backup = std::nullopt}, WindowSetup{.title = "t", .screenDump = ""});
   EXPECT_FALSE(headless.window.has_value());
   EXPECT_TRUE(headless.restartOnSignal);
 }

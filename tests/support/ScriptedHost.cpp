@@ -1,5 +1,9 @@
 #include "support/ScriptedHost.h"
 
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "platform/Unwind.h"
 
 namespace veltor::testing {
@@ -64,6 +68,26 @@ std::unique_ptr<FileSink> ScriptedHost::createFile(const std::string& name) {
   file.closed = false;
   ++file.creations;
   return std::make_unique<MemorySink>(file);
+}
+
+void ScriptedHost::keepBackup(const std::string& name, const BackupPolicy& policy) {
+  auto found = files.find(name);
+  if (policy.control == BackupControl::none || found == files.end() || found->second.contents.empty()) return;
+  // Every name counts as in one folder: the tests give plain names.
+  std::vector<std::string> folder;
+  for (const auto& [file, unused] : files) folder.push_back(file);
+  const std::string backup = backupName(name, policy, folder);
+  std::vector<std::pair<std::string, std::string>> moves{{name, backup}};
+  for (std::string_view ending : keptBeside)
+    if (files.count(name + std::string(ending)))
+      moves.push_back({name + std::string(ending), backup + std::string(ending)});
+  for (const auto& [from, to] : moves)
+    if (refuseRename.count(from)) throw RunTimeError(from + ": cannot keep it as " + to + ": Permission denied");
+  // The name stays in the map, emptied, so that a sink still open on it stays valid.
+  for (const auto& [from, to] : moves) {
+    files[to] = files[from];
+    files[from].contents.clear();
+  }
 }
 
 }  // namespace veltor::testing

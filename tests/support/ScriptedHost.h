@@ -45,8 +45,9 @@ class ScriptedHost : public Host {
   std::vector<std::chrono::nanoseconds> pauses;
   bool clockFollowsPauses = false;
   std::function<void(std::chrono::nanoseconds)> onPause;
-  // File names that cannot be created.
+  // File names that cannot be created, and those that cannot be renamed to a backup.
   std::map<std::string, bool> refuseCreate;
+  std::map<std::string, bool> refuseRename;
   // A fault of the host's own that had the run end (as a lost display does); empty for none.
   std::string fault;
   // Called when the dialogue is over and keys start to count (F1 is armed right after), for
@@ -84,6 +85,7 @@ class ScriptedHost : public Host {
   std::chrono::system_clock::time_point wallClock() override;
   void pauseAfterReading(std::chrono::nanoseconds offset) override;
   std::unique_ptr<FileSink> createFile(const std::string& name) override;
+  void keepBackup(const std::string& name, const BackupPolicy& policy) override;
   PortAccess& port() override { return port_; }
   void hostReport(std::string_view text) override { reports += text; }
   void shutdown() override { shutDown = true; }
