@@ -15,6 +15,8 @@
 namespace veltor {
 
 inline constexpr int largestChannelCount = 4;
+// The latest time stamp a record can hold (twelve hour digits); the earliest is its negative.
+inline constexpr int64_t largestStampSeconds = int64_t{999'999'999'999} * 3600 + 59 * 60 + 59;
 
 // One record as the file holds it. The texts point into the reader's buffer and are valid until
 // its next call.

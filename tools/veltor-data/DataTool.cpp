@@ -113,10 +113,14 @@ void show(std::FILE* out, const std::string& text) {
 int64_t parseElapsedOption(const std::string& option, const std::string& text) {
   int64_t seconds = 0;
   const char* end = text.data() + text.size();
-  if (auto [ptr, ec] = std::from_chars(text.data(), end, seconds); !text.empty() && ec == std::errc{} && ptr == end)
-    return seconds;
-  if (parseTimeStamp(text, seconds)) return seconds;
-  throw UsageError(option + " takes an elapsed time in seconds or as HH:MM:SS, not '" + text + "'");
+  auto [ptr, ec] = std::from_chars(text.data(), end, seconds);
+  const bool number = !text.empty() && ptr == end && ec != std::errc::invalid_argument;
+  if (!number && !parseTimeStamp(text, seconds))
+    throw UsageError(option + " takes an elapsed time in seconds or as HH:MM:SS, not '" + text + "'");
+  if (ec == std::errc::result_out_of_range || seconds > largestStampSeconds || seconds < -largestStampSeconds)
+    throw UsageError(option + " " + text + " lies beyond every time stamp a data file can hold (" +
+                     std::to_string(largestStampSeconds) + " s either side of 0)");
+  return seconds;
 }
 
 std::string notRecordMessage(const RecordReader& reader, const std::string& path) {

@@ -31,6 +31,7 @@ constexpr int mostTicks = 9;
 // Room around the plotting area for the title and legend, the labels and the axis titles.
 constexpr double marginLeft = 78, marginRight = 24, marginTop = 44, marginBottom = 56;
 constexpr double fontSize = 12, titleSize = 15;
+constexpr double markHalfWidth = 2;  // the mark of a trace within one column, either side of it
 
 enum class Format { png, svg, pdf };
 
@@ -200,8 +201,8 @@ struct Drawing {
     // Labels in the chart's text colour.
     setColour(cr, textColour);
     cairo_set_font_size(cr, fontSize);
-    for (double t : time.ticks) text(cr, tickLabel(t, time.decimals), xOfTime(t), bottom + 17, 0.5);
-    for (double v : millivolts.ticks) text(cr, tickLabel(v, millivolts.decimals), left - 7, yOf(v) + 4, 1);
+    for (double t : time.ticks) text(cr, tickLabel(time, t), xOfTime(t), bottom + 17, 0.5);
+    for (double v : millivolts.ticks) text(cr, tickLabel(millivolts, v), left - 7, yOf(v) + 4, 1);
     text(cr, std::string("elapsed time (") + unit.name + ")", (left + right) / 2, h - 12, 0.5);
     cairo_save(cr);
     cairo_translate(cr, 18, (top + bottom) / 2);
@@ -236,6 +237,9 @@ struct Drawing {
     cairo_set_line_width(cr, 1);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
     for (size_t i = 0; i < channels.size(); ++i) {
+      // A trace within one pixel column is at most a dot or a short upright stroke: a mark a few
+      // pixels wide beside it shows where it is.
+      const auto used = std::count_if(columns[i].begin(), columns[i].end(), [](const Column& c) { return c.used; });
       bool started = false;
       for (size_t c = 0; c < columns[i].size(); ++c) {
         const Column& col = columns[i][c];
@@ -253,9 +257,14 @@ struct Drawing {
           cairo_line_to(cr, cx, yOf(minimumFirst ? col.maximum : col.minimum));
         }
         cairo_line_to(cr, cx, yOf(col.last));
+        if (used == 1) {
+          // On a pixel row, in the full colour, inside the frame even at an end of the axis.
+          const double y = std::clamp(std::floor(yOf(col.last)) + 0.5, top + 0.5, bottom - 0.5);
+          cairo_move_to(cr, cx - markHalfWidth, y);
+          cairo_line_to(cr, cx + markHalfWidth, y);
+        }
       }
       if (!started) continue;
-      // A single point still shows, as a dot.
       setColour(cr, channelColours[static_cast<size_t>(channels[i] - 1)]);
       cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
       cairo_stroke(cr);
