@@ -9,11 +9,13 @@
 #include <memory>
 
 #include "tools/veltor-data/DataTool.h"
+#include "tools/veltor-data/ShownText.h"
 
 namespace veltor::data {
 
 DataInput::DataInput(const std::string& name, std::FILE* standardInput)
-    : shownName_(name == "-" ? "standard input" : name) {
+    : shownName_(name == "-" ? "standard input" : escapedForTerminal(name)),
+      title_(name == "-" ? "standard input" : withReplacementCharacters(name)) {
   if (name == "-") {
     file_ = standardInput;
   } else {

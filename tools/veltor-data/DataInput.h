@@ -17,8 +17,10 @@ class DataInput {
   // Opens `name` ("-": `standardInput`); a file that cannot be opened, or a folder, is a FileError.
   DataInput(const std::string& name, std::FILE* standardInput);
 
-  // The name as messages show it: the file's name, or "standard input".
+  // The name as messages show it: the file's name (control bytes escaped), or "standard input".
   const std::string& shownName() const { return shownName_; }
+  // The name as a picture's title shows it: UTF-8, with replacement characters where it was not.
+  const std::string& title() const { return title_; }
   std::FILE* file() const { return file_; }
   // A plain file, which can be read again from its start.
   bool seekable() const { return seekable_; }
@@ -39,6 +41,7 @@ class DataInput {
   dev_t device_ = 0;
   ino_t inode_ = 0;
   std::string shownName_;
+  std::string title_;
 };
 
 }  // namespace veltor::data

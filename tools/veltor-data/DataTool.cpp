@@ -3,12 +3,15 @@
 #include <charconv>
 
 #include "platform/WriteOut.h"
+#include "tools/veltor-data/ShownText.h"
 
 namespace veltor::data {
 
 namespace {
 
 void say(std::FILE* stream, const std::string& text) { std::fputs(text.c_str(), stream); }
+// A message line about what the user typed: whatever that holds, the terminal sees printable text.
+void complain(std::FILE* stream, const std::string& text) { say(stream, escapedForTerminal(text) + "\n"); }
 
 struct Command {
   const char* name;
@@ -57,7 +60,8 @@ int runDataTool(const std::vector<std::string>& arguments, std::FILE* out, std::
   const std::vector<std::string> own(arguments.begin(), arguments.begin() + static_cast<std::ptrdiff_t>(commandAt));
   for (const CommandLineItem& item : readCommandLine(specs, own)) {
     if (item.kind == CommandLineItem::Kind::error) {
-      say(err, "veltor-data: " + item.text + "\n" + dataUsage());
+      complain(err, "veltor-data: " + item.text);
+      say(err, dataUsage());
       return commandLineProblem;
     }
     if (item.kind == CommandLineItem::Kind::option) {
@@ -82,14 +86,16 @@ int runDataTool(const std::vector<std::string>& arguments, std::FILE* out, std::
     try {
       return command.run(rest, out, err);
     } catch (const UsageError& e) {
-      say(err, "veltor-data " + name + ": " + e.what() + "\n" + command.usage());
+      complain(err, "veltor-data " + name + ": " + e.what());
+      say(err, command.usage());
       return commandLineProblem;
     } catch (const FileError& e) {
-      say(err, "veltor-data " + name + ": " + e.what() + "\n");
+      complain(err, "veltor-data " + name + ": " + e.what());
       return fileProblem;
     }
   }
-  say(err, "veltor-data: unknown command '" + name + "' (plot, csv or stats)\n" + dataUsage());
+  complain(err, "veltor-data: unknown command '" + name + "' (plot, csv or stats)");
+  say(err, dataUsage());
   return commandLineProblem;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/WriteOut.h"
 #include "tools/veltor-data/DataInput.h"
 #include "tools/veltor-data/DataTool.h"
+#include "tools/veltor-data/ShownText.h"
 
 namespace veltor::data {
 
@@ -48,7 +49,7 @@ mode_t newFileMode() {
 }  // namespace
 
 OutputFile::OutputFile(const std::string& name, std::FILE* standardOutput, const DataInput& input)
-    : shownName_(name.empty() || name == "-" ? "standard output" : name) {
+    : shownName_(name.empty() || name == "-" ? "standard output" : escapedForTerminal(name)) {
   // A file size limit reached is then a write that fails with EFBIG, reported and cleaned up.
   std::signal(SIGXFSZ, SIG_IGN);
   struct stat status {};

@@ -364,7 +364,7 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
   const std::optional<int64_t> last = lastStamp(input);
 
   Drawing d{options,
-            name,
+            input.title(),
             {},
             {},
             {},
