@@ -11,20 +11,9 @@
 #include "platform/screen/Framebuffer.h"
 #include "platform/KeyEvents.h"
 #include "platform/port/PortAccess.h"
+#include "platform/terminal/LineInput.h"
 
 namespace veltor {
-
-// One typed answer, or why there is none.
-struct LineInput {
-  enum class Kind {
-    line,         // `text` is the line as typed, without its line end
-    interrupted,  // Ctrl+C or Ctrl+Break; `text` holds what was typed so far
-    endOfInput,   // the input is closed
-    terminate,    // the host asks the run to end (SIGTERM, SIGHUP)
-  };
-  Kind kind = Kind::line;
-  std::string text;
-};
 
 // An open output file. Every call either succeeds whole or throws RunTimeError.
 class FileSink {

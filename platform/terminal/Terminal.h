@@ -12,9 +12,9 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/Host.h"
 #include "platform/KeyEvents.h"
 #include "platform/WakePipe.h"
+#include "platform/terminal/LineInput.h"
 #include "platform/terminal/TerminalKeys.h"
 
 namespace veltor {
