@@ -9,6 +9,7 @@
 #include "app/Exports.h"
 #include "app/Program.h"
 #include "app/SimOptions.h"
+#include "platform/LoggerFiles.h"
 #include "platform/RealHost.h"
 #include "platform/StandardDescriptors.h"
 #include "platform/sim/Replay.h"
@@ -37,12 +38,17 @@ int main(int argc, char** argv) {
   }
 
   const SimOptions& options = commandLine.options;
+  // Every file of the run, so that none is written over another: the replays, the trace, the data file.
+  LoggerFiles files;
   // A file to replay is looked at now, before the dialogue, rather than at the first set.
   for (size_t i = 0; i < options.board.channels.size(); ++i) {
     const Waveform& wave = options.board.channels[i];
     if (wave.kind != Waveform::Kind::file) continue;
-    if (const std::string problem = replayProblem(wave.file, wave.column); !problem.empty()) {
-      say(stderr, "veltor-sim: --channel " + std::to_string(i + 1) + "=" + waveformText(wave) + ": " + problem + "\n");
+    const std::string option = "--channel " + std::to_string(i + 1) + "=" + waveformText(wave);
+    std::string problem = replayProblem(wave.file, wave.column);
+    if (problem.empty()) problem = files.noteInput(wave.file, option);
+    if (!problem.empty()) {
+      say(stderr, "veltor-sim: " + option + ": " + problem + "\n");
       return exitStatus::hostError;
     }
   }
@@ -55,7 +61,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<VcdTrace> trace;
   if (!options.traceFile.empty()) {
     try {
-      trace = std::make_unique<VcdTrace>(options.traceFile, board.switchedOn());
+      trace = std::make_unique<VcdTrace>(options.traceFile, board.switchedOn(), &files);
     } catch (const std::exception& e) {
       say(stderr, std::string("veltor-sim: cannot write the trace: ") + e.what() + "\n");
       return exitStatus::hostError;
@@ -80,7 +86,9 @@ int main(int argc, char** argv) {
     // A screenshot of the chart for comparisons: the picture as it stands when the window closes.
     const char* screenDump = std::getenv("VELTOR_SCREEN_DUMP");
     WindowSetup window{.title = "VELTOR data logger (simulated board)", .screenDump = screenDump ? screenDump : ""};
-    auto host = makeRealHost(board, hostSetup(options.run, std::move(window)));
+    HostSetup setup = hostSetup(options.run, std::move(window));
+    setup.files = &files;
+    auto host = makeRealHost(board, std::move(setup));
     // Before the dialogue, so that nobody takes these readings for a real board's.
     say(stderr, "veltor-sim: " + simBoardSummary(options) + "\n");
     reporter = host.get();

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/LoggerFiles.h"
 #include "platform/Unwind.h"
 
 namespace veltor {
@@ -56,8 +57,9 @@ void lockWhole(int fd, const std::string& path) {
 
 class PosixFile : public FileSink {
  public:
-  PosixFile(std::string path, int fd, const struct stat& created)
+  PosixFile(std::string path, int fd, const struct stat& created, LoggerFiles* files)
       : path_(std::move(path)),
+        files_(files),
         fd_(fd),
         regular_(S_ISREG(created.st_mode)),
         device_(created.st_dev),
@@ -91,6 +93,11 @@ class PosixFile : public FileSink {
     if (fd_ < 0) return;
     int fd = fd_;
     fd_ = -1;
+    if (files_ && regular_) {
+      // Still locked, for the same name created again (F2).
+      files_->keepClosed(fd, path_);
+      return;
+    }
     // close is not retried on EINTR: on Linux the descriptor is gone either way.
     if (::close(fd) != 0 && errno != EINTR) failWith(path_, errno);
   }
@@ -112,6 +119,7 @@ class PosixFile : public FileSink {
   }
 
   std::string path_;
+  LoggerFiles* files_;  // the run's files, which keep a closed data file's lock; none: a plain close
   int fd_;
   bool regular_;  // an ordinary file: locked, checked before each write, cut back after a failed one
   dev_t device_;  // the file created, as the name must still lead to it
@@ -120,23 +128,24 @@ class PosixFile : public FileSink {
 
 }  // namespace
 
-std::unique_ptr<FileSink> createPosixFile(const std::string& path) {
+std::unique_ptr<FileSink> createPosixFile(const std::string& path, LoggerFiles* files) {
   // The C library would see only the part of the name before the byte.
   if (path.find('\0') != std::string::npos) fail(shown(path), "a file name cannot hold a NUL byte");
   // A file-size limit then shows as a failed write (EFBIG) instead of killing the program.
   ::signal(SIGXFSZ, SIG_IGN);
+  // The file this run created, still locked: emptied in place, so no other logger slips in.
+  const int kept = files ? files->reopenKept(path) : -1;
   // Not emptied yet (another logger may hold it), and without waiting: a named pipe would block
   // the open until a reader comes. Every record goes to the end, whoever cuts the file down.
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    const int error = errno;
+  constexpr int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY;
+  int fd = kept;
+  try {
+    if (fd < 0) fd = files ? files->openForWriting(path, flags, "the data file") : openForLogger(path, flags);
+  } catch (const RunTimeError&) {
     struct stat st {};
-    // A named pipe with no reader, or a socket, refuses a non-blocking open with ENXIO.
-    if (error == ENXIO && ::stat(path.c_str(), &st) == 0 && refusedKind(st) != nullptr) fail(path, refusedKind(st));
-    failWith(path, error);
+    // A named pipe with no reader, or a socket, refuses a non-blocking open (ENXIO).
+    if (::stat(path.c_str(), &st) == 0 && refusedKind(st) != nullptr) fail(path, refusedKind(st));
+    throw;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
@@ -144,15 +153,17 @@ std::unique_ptr<FileSink> createPosixFile(const std::string& path) {
     ::close(fd);
     failWith(path, error);
   }
-  auto file = std::make_unique<PosixFile>(path, fd, st);  // closes the descriptor on a failure below
+  auto file = std::make_unique<PosixFile>(path, fd, st, files);  // closes the descriptor on a failure below
   if (const char* refused = refusedKind(st)) fail(path, refused);
   // Devices (/dev/null, a terminal) are written as before, blocking.
   if (::fcntl(fd, F_SETFL, O_APPEND) != 0) failWith(path, errno);
   if (S_ISREG(st.st_mode)) {
-    lockWhole(fd, path);
+    if (kept < 0) lockWhole(fd, path);
     if (::ftruncate(fd, 0) != 0) failWith(path, errno);
   }
   return file;
 }
+
+std::unique_ptr<FileSink> createPosixFile(const std::string& path) { return createPosixFile(path, nullptr); }
 
 }  // namespace veltor

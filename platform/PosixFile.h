@@ -7,12 +7,17 @@
 #include <string>
 
 #include "platform/Host.h"
+#include "platform/LoggerFiles.h"
 
 namespace veltor {
 
 // Creates `path` (mode 0666 less the umask) or empties an existing file that no other logger
-// holds; a device such as /dev/null is opened as it is, a named pipe or a socket is refused.
+// holds; a device such as /dev/null is opened as it is, a named pipe or a socket is refused; in a
+// sticky directory such as /tmp, another user's link or file is refused (LoggerFiles).
 // Every failure is a RunTimeError reading "PATH: cause".
 std::unique_ptr<FileSink> createPosixFile(const std::string& path);
+// The same as the data file of a run with `files`: opened by their rules, and after a close kept
+// locked for F2, which creates it again only where the name still leads to it or to nothing.
+std::unique_ptr<FileSink> createPosixFile(const std::string& path, LoggerFiles* files);
 
 }  // namespace veltor

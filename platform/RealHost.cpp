@@ -31,6 +31,7 @@ class RealHost : public Host {
   // The window comes first: without a display the program stops before the terminal is touched.
   RealHost(PortAccess& port, HostSetup setup)
       : port_(port),
+        files_(setup.files ? setup.files : &ownFiles_),
         window_(setup.window ? std::make_unique<Window>(wake_, std::move(*setup.window)) : nullptr),
         terminal_(STDIN_FILENO, STDOUT_FILENO, wake_, setup.restartOnSignal) {}
   ~RealHost() override { RealHost::shutdown(); }
@@ -59,7 +60,7 @@ class RealHost : public Host {
     // A key press, a closed window, a signal or the clock being set ends the sleep at once.
     wake_.sleepUntil(lastHundredth_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(offset));
   }
-  std::unique_ptr<FileSink> createFile(const std::string& name) override { return createPosixFile(name); }
+  std::unique_ptr<FileSink> createFile(const std::string& name) override { return createPosixFile(name, files_); }
   void keepBackup(const std::string& name, const BackupPolicy& policy) override { veltor::keepBackup(name, policy); }
   PortAccess& port() override { return port_; }
   void hostReport(std::string_view text) override {
@@ -78,6 +79,8 @@ class RealHost : public Host {
 
  private:
   PortAccess& port_;
+  LoggerFiles ownFiles_;                                 // where the program did not bring the run's files
+  LoggerFiles* files_;                                   // the run's files: the data file among them
   std::chrono::system_clock::time_point lastHundredth_;  // of the last clock reading
   WakePipe wake_;
   std::unique_ptr<Window> window_;  // none without a window

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/Host.h"
+#include "platform/LoggerFiles.h"
 #include "platform/screen/Window.h"
 
 namespace veltor {
@@ -16,6 +17,8 @@ struct HostSetup {
   // The chart window; none for a run without one (the chart is kept all the same, unseen).
   std::optional<WindowSetup> window = WindowSetup{};
   bool restartOnSignal = false;  // SIGUSR1 presses F2
+  // The run's files, where the program opened some before the host (a trace); else the host's own.
+  LoggerFiles* files = nullptr;
 };
 
 // Fails with a message on stderr and exit status 2 (FatalError) when a window is asked for and

@@ -1,5 +1,9 @@
 #include "platform/sim/VcdTrace.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
@@ -47,9 +51,18 @@ std::string isoTime(std::chrono::system_clock::time_point at) {
 
 }  // namespace
 
-VcdTrace::VcdTrace(const std::string& path, std::optional<std::chrono::system_clock::time_point> zero) : path_(path) {
-  file_ = std::fopen(path.c_str(), "w");
-  if (!file_) throw std::runtime_error(path + ": " + std::strerror(errno));
+VcdTrace::VcdTrace(const std::string& path, std::optional<std::chrono::system_clock::time_point> zero,
+                   LoggerFiles* files)
+    : path_(path) {
+  constexpr int flags = O_WRONLY | O_NOCTTY;
+  const int fd = files ? files->openForWriting(path, flags, "the trace (--trace)") : openForLogger(path, flags);
+  struct stat st {};
+  // Emptied only once it is known to be the trace's own file.
+  if (::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) || !(file_ = ::fdopen(fd, "w"))) {
+    const int error = errno;
+    ::close(fd);
+    throw std::runtime_error(path + ": " + std::strerror(error));
+  }
   std::string header;
   if (zero) header += "$date " + isoTime(*zero) + " $end\n";
   header += "$version veltor-sim " VELTOR_VERSION " $end\n";

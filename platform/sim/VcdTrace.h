@@ -10,14 +10,18 @@
 #include <optional>
 #include <string>
 
+#include "platform/LoggerFiles.h"
+
 namespace veltor {
 
 class VcdTrace {
  public:
   // Creates `path` (emptying it) and writes the declarations. `zero`, when given, is the wall-clock
-  // time of timestamp 0, written as the dump's date. Throws std::runtime_error ("PATH: reason")
-  // when the file cannot be created.
-  explicit VcdTrace(const std::string& path, std::optional<std::chrono::system_clock::time_point> zero = {});
+  // time of timestamp 0, written as the dump's date. The file is opened as one of the run's
+  // `files` (LoggerFiles) where given. Throws std::runtime_error ("PATH: reason") when the file
+  // cannot be created or is refused.
+  explicit VcdTrace(const std::string& path, std::optional<std::chrono::system_clock::time_point> zero = {},
+                    LoggerFiles* files = nullptr);
   ~VcdTrace();
   VcdTrace(const VcdTrace&) = delete;
   VcdTrace& operator=(const VcdTrace&) = delete;
