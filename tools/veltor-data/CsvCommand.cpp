@@ -35,23 +35,45 @@ void civilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
   y = yoe + era * 400 + (m <= 2);
 }
 
-// 'YYYY-MM-DD HH:MM:SS' (or with T) as seconds since 1970-01-01 00:00:00 of the same clock.
-int64_t parseStart(const std::string& text) {
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-  char separator = 0;
-  int used = 0;
-  const bool read =
-      std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &y, &mo, &d, &separator, &h, &mi, &s, &used) == 7;
-  const bool valid = read && static_cast<size_t>(used) == text.size() && text.size() == 19 &&
-                     (separator == ' ' || separator == 'T') && mo >= 1 && mo <= 12 && d >= 1 && h <= 23 && mi <= 59 &&
-                     s <= 59 && y >= 0;
-  if (valid) {
+// When the run started, as --start gives it: seconds since 1970-01-01 00:00:00 of the start's
+// own clock, and the offset from UTC written after it ("Z", "+01:00"), kept for every time.
+struct Start {
+  int64_t seconds = 0;
+  std::string offset;
+};
+
+// `count` digits at `at` of `text`, as a number; false unless all of them are ASCII digits.
+bool digitsAt(const std::string& text, size_t at, size_t count, int& value) {
+  if (at + count > text.size()) return false;
+  value = 0;
+  for (size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  return true;
+}
+
+// Exactly 'YYYY-MM-DD HH:MM:SS' or 'YYYY-MM-DDTHH:MM:SS', then nothing, "Z" or "+HH:MM"/"-HH:MM":
+// the ISO 8601 forms, and nothing looser (no blanks, signs or missing digits).
+Start parseStart(const std::string& text) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, oh = 0, om = 0;
+  const bool fields = text.size() >= 19 && digitsAt(text, 0, 4, y) && text[4] == '-' && digitsAt(text, 5, 2, mo) &&
+                      text[7] == '-' && digitsAt(text, 8, 2, d) && (text[10] == ' ' || text[10] == 'T') &&
+                      digitsAt(text, 11, 2, h) && text[13] == ':' && digitsAt(text, 14, 2, mi) && text[16] == ':' &&
+                      digitsAt(text, 17, 2, s);
+  const std::string offset = text.size() >= 19 ? text.substr(19) : "";
+  const bool offsetForm = offset.empty() || offset == "Z" ||
+                          (offset.size() == 6 && (offset[0] == '+' || offset[0] == '-') && digitsAt(offset, 1, 2, oh) &&
+                           offset[3] == ':' && digitsAt(offset, 4, 2, om) && oh <= 23 && om <= 59);
+  if (fields && offsetForm && mo >= 1 && mo <= 12 && d >= 1 && h <= 23 && mi <= 59 && s <= 59) {
     // The day must exist in its month.
     int64_t cy = 0, cm = 0, cd = 0;
     civilFromDays(daysFromCivil(y, mo, d), cy, cm, cd);
-    if (cy == y && cm == mo && cd == d) return daysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+    if (cy == y && cm == mo && cd == d) return {daysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s, offset};
   }
-  throw UsageError("--start takes the start of the run as 'YYYY-MM-DD HH:MM:SS', not '" + text + "'");
+  throw UsageError(
+      "--start takes the start of the run as 'YYYY-MM-DD HH:MM:SS' (T for the blank, Z or +HH:MM after it), not '" +
+      text + "'");
 }
 
 // ISO 8601 local time, e.g. 2026-12-22T14:03:05.
@@ -87,18 +109,19 @@ std::string csvHelp() {
          "  -o, --output=OUT.csv  write to OUT.csv instead of standard output\n"
          "  --start='YYYY-MM-DD HH:MM:SS'\n"
          "                        when the run started: adds a first column time, the start plus the\n"
-         "                        elapsed time in ISO 8601 form\n"
+         "                        elapsed time in ISO 8601 form; T may stand for the blank, and\n"
+         "                        an offset Z or +HH:MM after it is kept on every time\n"
          "  -h, --help            show this text\n";
 }
 
 int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
-  enum Option : size_t { output, start, help };
+  enum Option : size_t { output, startTime, help };
   using Value = OptionSpec::Value;
   static constexpr OptionSpec specs[] = {
       {"output", 'o', Value::required}, {"start", 0, Value::required}, {"help", 'h'}};
   const CommandArguments command = readArguments(specs, arguments);
   std::string outputPath;
-  std::optional<int64_t> startSeconds;
+  std::optional<Start> start;
   for (const CommandLineItem& item : command.options) {
     switch (item.option) {
       case help: show(out, csvHelp()); return 0;
@@ -106,7 +129,7 @@ int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::F
         if (item.value->empty()) throw UsageError("--output needs a file name (- for standard output)");
         outputPath = *item.value;
         break;
-      case start: startSeconds = parseStart(*item.value); break;
+      case startTime: start = parseStart(*item.value); break;
     }
   }
   if (command.operands.size() != 1) throw UsageError("give one data file");
@@ -124,7 +147,7 @@ int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::F
   };
   bool headed = false;
   auto header = [&] {
-    if (startSeconds) text += "time,";
+    if (start) text += "time,";
     text += "elapsed_s";
     for (int c = 1; c <= reader.channelCount(); ++c) text += ",ch" + std::to_string(c) + "_mV";
     text += '\n';
@@ -141,8 +164,9 @@ int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::F
                    path.c_str(), static_cast<unsigned long long>(r.line),
                    cutDescription(r, reader.channelCount()).c_str());
     if (!r.stamped) continue;
-    if (startSeconds) {
-      appendTime(text, *startSeconds + r.elapsedSeconds);
+    if (start) {
+      appendTime(text, start->seconds + r.elapsedSeconds);
+      text += start->offset;
       text += ',';
     }
     appendNumber(text, r.elapsedSeconds);
