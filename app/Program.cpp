@@ -1,6 +1,8 @@
 #include "app/Program.h"
 
 #include "app/RunControl.h"
+#include "chart/NotifySink.h"
+#include "platform/ServiceManager.h"
 #include "platform/Unwind.h"
 
 namespace veltor {
@@ -8,6 +10,9 @@ namespace veltor {
 int runProgram(Host& host, std::vector<std::unique_ptr<SetSink>> sinks, const RunOptions& options) {
   Run run(host);
   run.sinks = std::move(sinks);
+  // Started as a service: the service manager hears of the run as well.
+  if (serviceManagerListens())
+    run.sinks.push_back(std::make_unique<NotifySink>(notifyServiceManager, serviceWatchdogPeriod()));
   if (options.backup) run.services.keepBackups(*options.backup);
   int status = runLogger(run);
   host.shutdown();

@@ -8,8 +8,8 @@
 
 namespace veltor {
 
-// One whole program run on `host` with `options`: the logger, its sets also handed to `sinks`,
-// then the host given back; returns the exit status.
+// One whole program run on `host` with `options`: the logger, its sets also handed to `sinks` (and
+// to the service manager where one listens), then the host given back; returns the exit status.
 int runProgram(Host& host, std::vector<std::unique_ptr<SetSink>> sinks = {}, const RunOptions& options = {});
 
 }  // namespace veltor

@@ -8,6 +8,12 @@ namespace veltor {
 
 namespace {
 
+// The sleep between two clock readings of the wait, as short as the run's sinks need it.
+void pauseForSet(Run& run, std::chrono::nanoseconds sleep) {
+  for (const auto& sink : run.sinks) sink->waiting(sleep);
+  run.services.host().pauseAfterReading(sleep);
+}
+
 // Waits until the set due at run.chart.nextSetTime; `wrapped` tells that the due time lies past
 // midnight, `reference` is the reading it was counted from. Between readings it sleeps until the
 // first reading that can reach the due time.
@@ -21,7 +27,7 @@ void waitForSet(Run& run, bool wrapped, int32_t reference) {
     s.serviceKeyEvents();
     if (reachedDue(due, c.clockReading)) return;
     s.serviceKeyEvents();
-    s.host().pauseAfterReading(untilDueReading(due, timeOfDay));
+    pauseForSet(run, untilDueReading(due, timeOfDay));
   }
 }
 
@@ -44,7 +50,7 @@ void waitDaysForSet(Run& run, int32_t reference, int64_t interval) {
     previousWall = wall;
     if (c.clockReading + midnights * secondsPerDay >= due) return;
     s.serviceKeyEvents();
-    s.host().pauseAfterReading(untilTargetReading(due - midnights * secondsPerDay, timeOfDay));
+    pauseForSet(run, untilTargetReading(due - midnights * secondsPerDay, timeOfDay));
   }
 }
 

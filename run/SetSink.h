@@ -61,6 +61,9 @@ class SetSink {
   virtual void channelTaken(const SetValues& /*set*/, const ChannelValue&) {}
   // After the set's record is written, before the wait for the next set.
   virtual void setTaken(const SetValues&) {}
+  // Between two clock readings of that wait, beside the design's steps: the wait means to sleep
+  // `sleep`; a sink that must be called again sooner shortens it.
+  virtual void waiting(std::chrono::nanoseconds& /*sleep*/) {}
   // The program is about to end; the last chance to say so.
   virtual void runEnding(RunEnd) {}
 };
