@@ -201,24 +201,61 @@ TEST(PlotSvg, StampsBeyondTheFirstAndLastRecordWidenTheTimeAxis) {
 }
 
 TEST(PlotSvg, ASpikeAmongAHundredThousandRecordsStays) {
+  // Upwards or downwards: a column shows the least of its records as well as the greatest.
+  const struct {
+    const char* spike;
+    bool upwards;
+  } cases[] = {{" %+2000.00", true}, {" %-2000.00", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spike);
+    TempDir dir;
+    std::string records;
+    for (int i = 0; i < 100000; ++i)
+      records += formatElapsed(i) + (i == 61234 ? c.spike : i % 2 ? "   +1.00" : "   -1.00") + "\r\n";
+    const std::string file = dir.write("long.dat", records);
+    const std::string svg = (dir.path / "long.svg").string();
+    auto result = runDataTool({"plot", file, "-o", svg, "--size", "500x300"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<SvgPath> all = paths(TempDir::read(svg));
+    const auto [left, top, right, bottom] = frameOf(all);
+    const SvgPath* trace = traceOf(all, 1);
+    ASSERT_NE(trace, nullptr);
+    // At most four points a pixel column: the drawing does not grow with the records.
+    EXPECT_LE(trace->points.size(), 4 * static_cast<size_t>(right - left));
+    double highest = bottom, lowest = top;
+    for (const Point& p : trace->points) highest = std::min(highest, p.y), lowest = std::max(lowest, p.y);
+    // The axis runs from -500 to 2000 mV, or from -2000 to 500: the spike reaches its end.
+    if (c.upwards) {
+      EXPECT_NEAR(highest, top, 1e-6);
+    } else {
+      EXPECT_NEAR(lowest, bottom, 1e-6);
+    }
+  }
+}
+
+TEST(PlotSvg, FromAndToTakeTheRecordsAtBothEnds) {
+  // Records at 10 to 20 s, each of as many millivolts; drawn from 12 to 18 s.
   TempDir dir;
   std::string records;
-  for (int i = 0; i < 100000; ++i)
-    records += formatElapsed(i) + (i == 61234 ? " %+2000.00" : i % 2 ? "   +1.00" : "   -1.00") + "\r\n";
-  const std::string file = dir.write("long.dat", records);
-  const std::string svg = (dir.path / "long.svg").string();
-  auto result = runDataTool({"plot", file, "-o", svg, "--size", "500x300"});
+  for (int t = 10; t <= 20; ++t) records += formatElapsed(t) + "  +" + std::to_string(t) + ".00\r\n";
+  const std::string file = dir.write("run.dat", records);
+  const std::string svg = (dir.path / "run.svg").string();
+  auto result = runDataTool({"plot", file, "-o", svg, "--size", "400x300", "--from", "12", "--to", "18"});
   ASSERT_EQ(result.status, 0) << result.err;
   const std::vector<SvgPath> all = paths(TempDir::read(svg));
   const auto [left, top, right, bottom] = frameOf(all);
   const SvgPath* trace = traceOf(all, 1);
   ASSERT_NE(trace, nullptr);
-  // At most four points a pixel column: the drawing does not grow with the records.
-  EXPECT_LE(trace->points.size(), 4 * static_cast<size_t>(right - left));
-  double highest = bottom;
-  for (const Point& p : trace->points) highest = std::min(highest, p.y);
-  // The axis runs from -500 to 2000 mV: the spike reaches its top.
-  EXPECT_NEAR(highest, top, 1e-6);
+  std::vector<double> xs, ys;
+  for (const Point& p : trace->points)
+    if (xs.empty() || p.x != xs.back()) xs.push_back(p.x), ys.push_back(p.y);
+  // The seven records of 12 to 18 s, those at the ends on the frame's edges, as the lowest and
+  // highest values.
+  ASSERT_EQ(xs.size(), 7u);
+  EXPECT_NEAR(xs.front(), left + 0.5, 1e-9);
+  EXPECT_NEAR(xs.back(), right - 0.5, 1e-9);
+  EXPECT_EQ(*std::max_element(ys.begin(), ys.end()), ys.front());
+  EXPECT_EQ(*std::min_element(ys.begin(), ys.end()), ys.back());
 }
 
 TEST(PlotFormats, PngAndPdfOfTheSameDrawing) {

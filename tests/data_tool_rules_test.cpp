@@ -1,8 +1,13 @@
 // veltor-data at its edges: stats names irregular lines up to ten, then counts them, and shows a
-// mean that rounds to zero from below as no "-0.000"; csv dates a run that started before 1970.
+// mean that rounds to zero from below as no "-0.000"; csv dates a run that started before 1970, and
+// a csv that cannot be written, to standard output or with -o, ends with status 1.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "chart/Chart.h"
 #include "support/DataToolRun.h"
@@ -66,6 +71,31 @@ TEST(DataToolRules, TimesBefore1970AreDatedAsAnyOther) {
             "1969-12-31T23:59:59,0,1.00\n"
             "1970-01-01T00:00:00,1,2.00\n"
             "1970-01-01T00:00:01,2,3.00\n");
+}
+
+TEST(DataToolRules, CsvThatCannotBeWrittenIsStatusOne) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "this machine has no writable /dev/full";
+  // A short file fails only when its one buffer is flushed at the end; a long one in its writes.
+  std::string longRecords;
+  for (int i = 0; i < 20000; ++i) longRecords += formatElapsed(i) + "   +1.00\r\n";
+  for (const bool toStandardOutput : {true, false}) {
+    for (const std::string& records : {std::string("00:00:00   +1.00\r\n"), longRecords}) {
+      SCOPED_TRACE(std::string(toStandardOutput ? "standard output, " : "-o, ") + std::to_string(records.size()) +
+                   " bytes");
+      TempDir dir;
+      std::vector<std::string> arguments = {"csv", dir.write("run.dat", records)};
+      if (!toStandardOutput) arguments.insert(arguments.end(), {"-o", "/dev/full"});
+      std::FILE* full = std::fopen("/dev/full", "w");
+      ASSERT_NE(full, nullptr);
+      const auto result = runDataTool(arguments, full);
+      std::fclose(full);
+      EXPECT_EQ(result.status, 1);
+      EXPECT_NE(result.err.find(std::string(toStandardOutput ? "standard output" : "/dev/full") +
+                                ": No space left on device"),
+                std::string::npos)
+          << result.err;
+    }
+  }
 }
 
 }  // namespace

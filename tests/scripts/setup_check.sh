@@ -81,6 +81,20 @@ ok    zero conversion: complete after N ms (limit 2 s), read-out bytes 0xfe 0xff
 the board answered on LPT1: answer 1 to the logger's port question
 EOF
 
+# A working board whose zero reading gives read-out bytes all alike (0 or -1) dropped its complete
+# line first: it answered, whatever the bytes look like.
+for zero in "0 0x00" "-1 0xff"; do
+  set -- $zero
+  check "zero$1" 0 --check VELTOR_PRELOAD_ZERO=$1 <<EOF
+$served
+ok    mains jumper (status bit 5, pin 12): high in 8 of 8 reads: the board is set for 50 Hz
+ok    conversion complete (status bit 4, pin 13): high in 8 of 8 reads: the board is ready
+ok    data line (status bit 3, pin 15): low in 8 of 8 reads: the board's serial data, which means something only in a transfer
+ok    zero conversion: complete after N ms (limit 2 s), read-out bytes $2 $2 $2: zero reading $1 counts
+the board answered on LPT1: answer 1 to the logger's port question
+EOF
+done
+
 check absent 3 --check VELTOR_PRELOAD_BOARD=absent <<EOF
 $served
 ok    mains jumper (status bit 5, pin 12): high in 8 of 8 reads: the board is set for 50 Hz
@@ -152,4 +166,4 @@ if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)"
   exit 1
 fi
-echo "veltor --check: every line and status for a working, absent and stuck board, no permission, a port in use, no ppdev, no LPT2"
+echo "veltor --check: every line and status for a working board (zero readings 0 and -1 among them), an absent and a stuck board, no permission, a port in use, no ppdev, no LPT2"

@@ -16,14 +16,15 @@ struct DataToolOutcome {
   std::string out, err;
 };
 
-inline DataToolOutcome runDataTool(const std::vector<std::string>& arguments) {
+// With `standardOutput`, the commands write there instead, and `out` stays empty.
+inline DataToolOutcome runDataTool(const std::vector<std::string>& arguments, std::FILE* standardOutput = nullptr) {
   char* outText = nullptr;
   char* errText = nullptr;
   size_t outSize = 0, errSize = 0;
   std::FILE* out = open_memstream(&outText, &outSize);
   std::FILE* err = open_memstream(&errText, &errSize);
   DataToolOutcome outcome;
-  outcome.status = data::runDataTool(arguments, out, err);
+  outcome.status = data::runDataTool(arguments, standardOutput ? standardOutput : out, err);
   std::fclose(out);
   std::fclose(err);
   outcome.out.assign(outText, outSize);
