@@ -224,12 +224,17 @@ TEST(PlotSvg, ASpikeAmongAHundredThousandRecordsStays) {
     EXPECT_LE(trace->points.size(), 4 * static_cast<size_t>(right - left));
     double highest = bottom, lowest = top;
     for (const Point& p : trace->points) highest = std::min(highest, p.y), lowest = std::max(lowest, p.y);
-    // The axis runs from -500 to 2000 mV, or from -2000 to 500: the spike reaches its end.
-    if (c.upwards) {
-      EXPECT_NEAR(highest, top, 1e-6);
-    } else {
-      EXPECT_NEAR(lowest, bottom, 1e-6);
-    }
+    // The axis runs from -500 to 2000 mV, or from -2000 to 500: the spike reaches its end ...
+    EXPECT_NEAR(c.upwards ? highest : lowest, c.upwards ? top : bottom, 1e-6);
+    // ... and the records of +-1 mV lie in a thin band, all but the points of the spike's column.
+    std::vector<double> ys;
+    for (const Point& p : trace->points) ys.push_back(p.y);
+    std::nth_element(ys.begin(), ys.begin() + static_cast<ptrdiff_t>(ys.size() / 2), ys.end());
+    const double middle = ys[ys.size() / 2];
+    const auto apart = std::count_if(trace->points.begin(), trace->points.end(),
+                                     [&](const Point& p) { return std::abs(p.y - middle) > 0.01 * (bottom - top); });
+    EXPECT_GE(apart, 1);
+    EXPECT_LE(apart, 4);
   }
 }
 
