@@ -11,16 +11,23 @@ float timeOfDayFrom(int hours, int minutes, int seconds, long nanoseconds) {
   return static_cast<float>(whole) + static_cast<float>(hundredths) / 100.0f;
 }
 
-LocalReading readLocalClock() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+LocalReading readLocalClock() { return localReadingAt(std::chrono::system_clock::now()); }
+
+LocalReading localReadingAt(std::chrono::system_clock::time_point now) {
+  const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch());
+  const auto second = std::chrono::floor<std::chrono::seconds>(sinceEpoch);
+  const long nanoseconds = static_cast<long>((sinceEpoch - second).count());
+  const auto seconds = static_cast<time_t>(second.count());
   std::tm local{};
-  localtime_r(&now.tv_sec, &local);
-  const auto hundredth =
-      std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec - now.tv_nsec % 10'000'000);
-  return {timeOfDayFrom(local.tm_hour, local.tm_min, local.tm_sec, now.tv_nsec),
+  localtime_r(&seconds, &local);
+  const auto hundredth = second + std::chrono::nanoseconds(nanoseconds - nanoseconds % 10'000'000);
+  return {timeOfDayFrom(local.tm_hour, local.tm_min, local.tm_sec, nanoseconds),
           std::chrono::system_clock::time_point(
               std::chrono::duration_cast<std::chrono::system_clock::duration>(hundredth))};
+}
+
+std::chrono::system_clock::time_point sleepDeadline(const LocalReading& reading, std::chrono::nanoseconds offset) {
+  return reading.hundredthBegan + std::chrono::duration_cast<std::chrono::system_clock::duration>(offset);
 }
 
 float localTimeOfDay() { return readLocalClock().timeOfDay; }

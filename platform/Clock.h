@@ -12,6 +12,13 @@ struct LocalReading {
   std::chrono::system_clock::time_point hundredthBegan;
 };
 LocalReading readLocalClock();
+// The same at the instant `now` of the real-time clock.
+LocalReading localReadingAt(std::chrono::system_clock::time_point now);
+
+// When a sleep of `offset` after `reading` ends: measured from the start of the hundredth the
+// reading shows, not from the moment it was taken, so that a wait that sleeps to the first
+// hundredth of its due second wakes in it, not up to a hundredth later.
+std::chrono::system_clock::time_point sleepDeadline(const LocalReading& reading, std::chrono::nanoseconds offset);
 
 // Seconds since local midnight: hours*3600 + minutes*60 + seconds + hundredths/100, the
 // hundredths truncated.

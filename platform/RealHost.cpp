@@ -50,15 +50,14 @@ class RealHost : public Host {
     if (window_) window_->show(screen);
   }
   float timeOfDay() override {
-    LocalReading reading = readLocalClock();
-    lastHundredth_ = reading.hundredthBegan;
-    return reading.timeOfDay;
+    lastReading_ = readLocalClock();
+    return lastReading_.timeOfDay;
   }
   std::chrono::system_clock::time_point wallClock() override { return std::chrono::system_clock::now(); }
   void pauseAfterReading(std::chrono::nanoseconds offset) override {
     if (window_) window_->pictureSettles();
     // A key press, a closed window, a signal or the clock being set ends the sleep at once.
-    wake_.sleepUntil(lastHundredth_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(offset));
+    wake_.sleepUntil(sleepDeadline(lastReading_, offset));
   }
   std::unique_ptr<FileSink> createFile(const std::string& name) override { return createPosixFile(name, files_); }
   void keepBackup(const std::string& name, const BackupPolicy& policy) override { veltor::keepBackup(name, policy); }
@@ -79,9 +78,9 @@ class RealHost : public Host {
 
  private:
   PortAccess& port_;
-  LoggerFiles ownFiles_;                                 // where the program did not bring the run's files
-  LoggerFiles* files_;                                   // the run's files: the data file among them
-  std::chrono::system_clock::time_point lastHundredth_;  // of the last clock reading
+  LoggerFiles ownFiles_;      // where the program did not bring the run's files
+  LoggerFiles* files_;        // the run's files: the data file among them
+  LocalReading lastReading_;  // the last clock reading
   WakePipe wake_;
   std::unique_ptr<Window> window_;  // none without a window
   Terminal terminal_;

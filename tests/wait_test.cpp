@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <deque>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "support/ChartRun.h"
 
 namespace veltor {
@@ -130,6 +132,63 @@ TEST(Wait, KeyPressedDuringTheSleepIsActedOnBeforeAnotherSleep) {
   EXPECT_EQ(w.r.start(), 0);
   EXPECT_EQ(w.r.sets.size(), 1u);
   EXPECT_EQ(w.r.host.pauses.size(), 1u);
+}
+
+// F1 cut in at every event point of a wait of three readings: each reading is followed by an
+// event point before the wait looks at it, and each sleep is preceded by one, so a press made
+// while the clock is read is acted on before the wait sleeps or ends.
+TEST(Wait, AnEventPointFollowsEveryClockReading) {
+  struct Seen {
+    size_t readings, pauses;
+    bool operator==(const Seen&) const = default;
+  };
+  // The schedule reset's reading, then the wait's: two that sleep, the third reaches the due 101.
+  const std::vector<float> clock = {100, 100.1f, 100.3f, 100.6f};
+  const auto run = [&clock](uint64_t cut, std::vector<uint64_t>* readAt) {
+    ChartRun r;
+    r.run.settings.intervalSeconds = 1;
+    r.run.board.writeLatch(0x13);
+    size_t next = 0;
+    r.host.clockSource = [&] {
+      if (readAt) readAt->push_back(r.run.services.keys().eventPoints());
+      return clock[std::min(next++, clock.size() - 1)];
+    };
+    if (cut == 0) {
+      r.pressF1AfterSets(2);
+    } else {
+      r.run.services.keys().pressAt(cut, FunctionKey::F1);
+    }
+    EXPECT_EQ(r.start(), 0);
+    return Seen{next, r.host.pauses.size()};
+  };
+  std::vector<uint64_t> readAt;  // the event points passed when each reading was taken
+  run(0, &readAt);
+  ASSERT_GE(readAt.size(), 4u);
+  std::vector<Seen> seen;
+  for (uint64_t cut = readAt[1] + 1; cut <= readAt[3] + 1; ++cut) seen.push_back(run(cut, nullptr));
+  const std::vector<Seen> expected = {{2, 0}, {2, 0}, {3, 1}, {3, 1}, {4, 2}};
+  EXPECT_EQ(seen, expected);
+}
+
+// On the real host the sleep after a reading is measured from the start of the hundredth the
+// reading shows: whatever fraction of that hundredth the reading was taken in, the wait wakes at
+// the first instant whose reading reaches the due time, not up to a hundredth after it.
+TEST(Wait, TheSleepEndsAtTheFirstInstantThatReachesTheDueTime) {
+  // 10:17:42 UTC: in every time zone (whole quarters of an hour) a local :42, far from midnight.
+  const auto base = std::chrono::system_clock::time_point(std::chrono::seconds(1781864262));
+  for (const auto hundredth : {20ms, 270ms, 490ms, 500ms, 730ms}) {
+    for (const auto fraction : std::initializer_list<std::chrono::nanoseconds>{0ns, 1ns, 3ms, 9999999ns}) {
+      SCOPED_TRACE(::testing::Message() << hundredth.count() << " ms + " << fraction.count() << " ns");
+      const auto taken = base + hundredth + fraction;
+      const LocalReading reading = localReadingAt(taken);
+      const int32_t second = roundedReading(reading.timeOfDay);
+      const DueTime due{second + 1, false, second};
+      const auto deadline = sleepDeadline(reading, untilDueReading(due, reading.timeOfDay));
+      EXPECT_GE(deadline, taken);
+      EXPECT_TRUE(reachedDue(due, roundedReading(localReadingAt(deadline).timeOfDay)));
+      EXPECT_FALSE(reachedDue(due, roundedReading(localReadingAt(deadline - 1ns).timeOfDay)));
+    }
+  }
 }
 
 }  // namespace
