@@ -4,6 +4,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/ScreenServices.h"
@@ -81,6 +82,30 @@ TEST(KeyEvents, BothKeysInOneStepGoF1First) {
   // The press left over is acted on at the first event point inside the first handler.
   EXPECT_EQ(h.runUntilEntry(), 4u);
   EXPECT_EQ(h.entered, (std::vector<std::string>{"F1", "F2"}));
+}
+
+// Of two pending presses the one made in the earlier step is acted on first, whichever key it
+// is: a key pressed again while its handler holds it waits, armed again it comes before a press of
+// the other key made after it.
+TEST(KeyEvents, OfTwoPendingPressesTheEarlierIsActedOnFirst) {
+  for (const auto& [earlier, later] :
+       {std::pair{FunctionKey::F1, FunctionKey::F2}, std::pair{FunctionKey::F2, FunctionKey::F1}}) {
+    const std::string name = earlier == FunctionKey::F1 ? "F1" : "F2";
+    const std::string other = later == FunctionKey::F1 ? "F1" : "F2";
+    SCOPED_TRACE(name + " first");
+    Harness h;
+    h.arm(earlier, name);
+    h.arm(later, other);
+    h.keys.pressAt(1, earlier);
+    h.keys.pressAt(2, earlier);  // during its handler: held
+    EXPECT_EQ(h.runUntilEntry(), 1u);
+    EXPECT_EQ(h.runUntilEntry(2), 0u);
+    h.arm(earlier, name + " again");
+    h.keys.pressAt(4, later);  // both pending at event point 4
+    EXPECT_EQ(h.runUntilEntry(), 4u);
+    EXPECT_EQ(h.runUntilEntry(), 5u);
+    EXPECT_EQ(h.entered, (std::vector<std::string>{name, name + " again", other}));
+  }
 }
 
 TEST(KeyEvents, HeldKeyIsActedOnOnceArmedAgain) {
