@@ -380,5 +380,47 @@ TEST(Dialogue, TerminateRequestWhileAnAnswerIsAwaitedEndsTheRun) {
   EXPECT_TRUE(early.port.log.empty());
 }
 
+// The scripted host with a terminate request that arrives between two lines: once the transcript
+// stands at `before`, just before the next write.
+struct TerminatingHost : testing::ScriptedHost {
+  using ScriptedHost::ScriptedHost;
+  void terminalWrite(std::string_view text) override {
+    if (!requested && terminal == before) {
+      requested = true;
+      keys->requestTerminate();
+    }
+    ScriptedHost::terminalWrite(text);
+  }
+  std::string before;
+  bool requested = false;
+};
+
+TEST(Dialogue, TerminateRequestBetweenTwoLinesEndsTheRunAtTheNextLinesEventPoint) {
+  struct Case {
+    std::string before, after;  // the transcript when the request arrives, and at the end
+    std::vector<uint8_t> writes;
+  };
+  const std::string afterPort = welcome + portQuestion + typed("1");
+  const Case cases[] = {
+      {"", "WELCOME TO THE VELTOR DATA LOGGER\n", {}},
+      {"WELCOME TO THE VELTOR DATA LOGGER\n", welcome, {}},
+      {welcome, welcome + portQuestion, {}},
+      {afterPort, afterPort + "\n", {0x13, 0}},
+      {afterPort + "\n", afterPort + intervalQuestion, {0x13, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    testing::RecordingPort port;
+    TerminatingHost host(port);
+    host.before = c.before;
+    for (const char* answer : {"1", "1", "1", "N"}) host.answer(answer);
+    veltor::Run run(host);
+    EXPECT_EQ(runLogger(run), exitStatus::ok);
+    EXPECT_TRUE(host.requested);
+    EXPECT_EQ(host.terminal, c.after);
+    EXPECT_EQ(port.writes(), c.writes);
+  }
+}
+
 }  // namespace
 }  // namespace veltor
