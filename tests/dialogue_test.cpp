@@ -380,6 +380,16 @@ TEST(Dialogue, TerminateRequestWhileAnAnswerIsAwaitedEndsTheRun) {
   EXPECT_TRUE(early.port.log.empty());
 }
 
+// A request the keys hold when the run starts (a signal before they were connected) is acted on
+// at the dialogue's first event point: no line is written, the port is not touched.
+TEST(Dialogue, TerminateRequestMadeBeforeTheStartEndsTheRunBeforeTheFirstLine) {
+  DialogueRun r({"1", "1", "1", "N"});
+  r.run.services.keys().requestTerminate();
+  EXPECT_EQ(r.start(), exitStatus::ok);
+  EXPECT_EQ(r.host.terminal, "");
+  EXPECT_TRUE(r.port.log.empty());
+}
+
 // The scripted host with a terminate request that arrives between two lines: once the transcript
 // stands at `before`, just before the next write.
 struct TerminatingHost : testing::ScriptedHost {
