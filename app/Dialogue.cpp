@@ -24,10 +24,17 @@ std::string upperCase(std::string text) {
   return text;
 }
 
+// A question's line; the answer that follows is the answer to it, as a report of the input
+// ending before it says.
+void ask(ScreenServices& s, std::string_view question) {
+  writeLine(s, question);
+  s.awaitAnswerTo(question);
+}
+
 // Asks until the answer, upper-cased, is exactly Y or N; true for Y.
 bool askYesOrNo(ScreenServices& s, std::string_view question) {
   for (;;) {
-    writeLine(s, question);
+    ask(s, question);
     std::string answer = upperCase(readTextAnswer(s));
     if (answer == "Y") return true;
     if (answer == "N") return false;
@@ -58,7 +65,7 @@ void runSetupDialogue(Run& run) {
   writeLine(s, "");
 
   for (;;) {
-    writeLine(s, "WHERE IS THE VELTOR CONNECTED? ENTER 1 FOR LPT1 OR 2 FOR LPT2");
+    ask(s, "WHERE IS THE VELTOR CONNECTED? ENTER 1 FOR LPT1 OR 2 FOR LPT2");
     int16_t port = readIntegerAnswer(s);
     if (port == 1 || port == 2) {
       settings.portBase = lptBase(port);
@@ -70,7 +77,7 @@ void runSetupDialogue(Run& run) {
   board.writeLatch(line::idle);
 
   writeLine(s, "");
-  writeLine(s, "ENTER INTERVAL BETWEEN SETS OF SAMPLES IN WHOLE SECONDS");
+  ask(s, "ENTER INTERVAL BETWEEN SETS OF SAMPLES IN WHOLE SECONDS");
   // The reader refuses an answer whose floor has no 32-bit value, as an overflow.
   settings.intervalSeconds = readIntervalAnswer(s);
   if (settings.intervalSeconds == 0) settings.intervalSeconds = 1;
@@ -84,7 +91,7 @@ void runSetupDialogue(Run& run) {
   writeLine(s, "");
 
   for (;;) {
-    writeLine(s, "HOW MANY CHANNELS DO YOU WANT TO SAMPLE? ENTER 1-->4");
+    ask(s, "HOW MANY CHANNELS DO YOU WANT TO SAMPLE? ENTER 1-->4");
     writeLine(s, "");
     writeLine(s, "IF 1 SELECTED CHANNEL 1 MUST BE USED, 2 SELECTED CHANNELS 1 AND 2 ETC");
     settings.channelCount = readIntegerAnswer(s);
@@ -99,7 +106,7 @@ void runSetupDialogue(Run& run) {
 
   if (settings.logging) {
     writeLine(s, "");
-    writeLine(s, "ENTER DRIVE, PATH AND FILE NAME. EG C:\\TEMP\\DATA.DAT");
+    ask(s, "ENTER DRIVE, PATH AND FILE NAME. EG C:\\TEMP\\DATA.DAT");
     settings.fileName = readTextAnswer(s);
     s.armErrorTrap([&run] { reportDiskError(run); });
     s.serviceKeyEvents();

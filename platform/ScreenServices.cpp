@@ -40,7 +40,9 @@ std::string ScreenServices::consoleReadLine() {
       host_.terminalWrite("\n");
       endProgram(exitStatus::interrupted);
     case LineInput::Kind::endOfInput:
-      throw FatalError("input ended while the dialogue was waiting for an answer", exitStatus::hostError);
+      throw FatalError("input ended while the dialogue was waiting for an answer" +
+                           (question_.empty() ? std::string() : " to: " + question_),
+                       exitStatus::hostError);
     case LineInput::Kind::terminate:
       keys_.requestTerminate();
       keys_.serviceKeyEvents();

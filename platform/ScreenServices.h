@@ -30,6 +30,8 @@ class ScreenServices {
   // Writes "? " and returns the typed line. Ctrl+C ends the program here (the Break path), end of
   // input is a FatalError, and a terminate request from the host is acted on as at an event point.
   std::string consoleReadLine();
+  // The question the next answers are for, named when the input ends before one.
+  void awaitAnswerTo(std::string_view question) { question_ = question; }
   void setCursor(int row, int column);
   void setTextColour(int colour);
   void clearScreen();
@@ -84,6 +86,7 @@ class ScreenServices {
   uint64_t records_ = 0;  // lines written whole since the file was created
   std::function<void()> errorTrap_;
   std::string afterScreen_;
+  std::string question_;  // the question the dialogue waits for an answer to
 };
 
 }  // namespace veltor

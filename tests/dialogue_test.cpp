@@ -359,12 +359,37 @@ TEST(Dialogue, EndOfInputEndsWithStatusTwoAndClosesTheFile) {
   EXPECT_EQ(r.start(), exitStatus::hostError);
   EXPECT_TRUE(r.host.terminal.ends_with(startQuestion + "? "));
   EXPECT_TRUE(r.host.files["d.dat"].closed);
-  EXPECT_NE(r.host.reports.find("input ended"), std::string::npos) << r.host.reports;
+  EXPECT_EQ(r.host.reports,
+            "veltor: input ended while the dialogue was waiting for an answer to: PRESS Y TO START N TO ABORT \n");
 
   DialogueRun early({"abc"});
   EXPECT_EQ(early.start(), exitStatus::hostError);
   EXPECT_EQ(early.host.terminal, welcome + portQuestion + typed("abc") + redo + "? ");
   EXPECT_TRUE(early.port.log.empty());
+}
+
+TEST(Dialogue, EndOfInputNamesTheQuestionLeftUnanswered) {
+  struct Case {
+    std::vector<std::string> answers;
+    std::string question;
+  };
+  const Case cases[] = {
+      {{}, "WHERE IS THE VELTOR CONNECTED? ENTER 1 FOR LPT1 OR 2 FOR LPT2"},
+      {{"3"}, "WHERE IS THE VELTOR CONNECTED? ENTER 1 FOR LPT1 OR 2 FOR LPT2"},
+      {{"1"}, "ENTER INTERVAL BETWEEN SETS OF SAMPLES IN WHOLE SECONDS"},
+      {{"1", "abc"}, "ENTER INTERVAL BETWEEN SETS OF SAMPLES IN WHOLE SECONDS"},
+      {{"1", "1"}, "HOW MANY CHANNELS DO YOU WANT TO SAMPLE? ENTER 1-->4"},
+      {{"1", "1", "1"}, "DO YOU WANT TO WRITE DATA TO DISK? (Y/N)"},
+      {{"1", "1", "1", "y"}, "ENTER DRIVE, PATH AND FILE NAME. EG C:\\TEMP\\DATA.DAT"},
+      {{"1", "1", "1", "n", "x"}, "PRESS Y TO START N TO ABORT "},
+  };
+  for (const Case& c : cases) {
+    DialogueRun r(c.answers);
+    EXPECT_EQ(r.start(), exitStatus::hostError);
+    EXPECT_EQ(r.host.reports,
+              "veltor: input ended while the dialogue was waiting for an answer to: " + c.question + "\n")
+        << ::testing::PrintToString(c.answers);
+  }
 }
 
 TEST(Dialogue, TerminateRequestWhileAnAnswerIsAwaitedEndsTheRun) {

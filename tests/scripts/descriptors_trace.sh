@@ -11,7 +11,7 @@ set -u
 timeout 20 "$sim" <&- >"$work/stdin.out" 2>"$work/stdin.err"
 status=$?
 [ $status -eq 2 ] || bad "stdin closed: exit status $status, expected 2"
-grep -qxF "veltor: input ended while the dialogue was waiting for an answer" "$work/stdin.err" ||
+grep -qxF "veltor: input ended while the dialogue was waiting for an answer to: WHERE IS THE VELTOR CONNECTED? ENTER 1 FOR LPT1 OR 2 FOR LPT2" "$work/stdin.err" ||
   { bad "stdin closed: no end-of-input report"; cat "$work/stdin.err"; }
 
 # A logging run ended by F1, with stdout or stderr closed; the trace must be a trace only.
