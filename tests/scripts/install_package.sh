@@ -56,6 +56,7 @@ expect_copy share/doc/veltor/README.md "$source/README.md"
 expect_copy share/doc/veltor/LICENSE "$source/LICENSE"
 expect_copy share/doc/veltor/examples/60-veltor-parport.rules "$source/doc/udev/60-veltor-parport.rules"
 expect_copy share/doc/veltor/examples/veltor-alerts.yml "$source/doc/monitoring/veltor-alerts.yml"
+expect_copy share/doc/veltor/examples/example.answers "$source/doc/systemd/example.answers"
 expect_copy share/doc/veltor/FONT-LICENSE "$source/FONT-LICENSE"
 out=$("$prefix/bin/veltor" --version 2>&1)
 [ "$out" = "veltor $version" ] || { echo "FAIL: installed veltor --version says '$out', expected 'veltor $version'"; fail=1; }
@@ -125,9 +126,12 @@ dpkg -x "$deb" "$root" || { echo "FAIL: dpkg -x failed"; exit 1; }
 for file in usr/bin/veltor usr/bin/veltor-sim usr/bin/veltor-data usr/share/man/man1/veltor.1.gz \
   usr/share/man/man1/veltor-sim.1.gz usr/share/man/man1/veltor-data.1.gz usr/share/doc/veltor/README.md usr/share/doc/veltor/LICENSE usr/share/doc/veltor/copyright \
   usr/share/doc/veltor/changelog.gz usr/share/doc/veltor/examples/60-veltor-parport.rules \
-  usr/share/doc/veltor/examples/veltor-alerts.yml; do
+  usr/share/doc/veltor/examples/veltor-alerts.yml usr/share/doc/veltor/examples/example.answers \
+  usr/lib/systemd/system/veltor@.service; do
   [ -f "$root/$file" ] || { echo "FAIL: the package holds no /$file"; fail=1; }
 done
+grep -qx 'ExecStart=/usr/bin/veltor --no-window --backup=numbered $VELTOR_OPTIONS' "$root/usr/lib/systemd/system/veltor@.service" ||
+  { echo "FAIL: the packaged veltor@.service does not start /usr/bin/veltor"; fail=1; }
 out=$("$root/usr/bin/veltor-sim" --help 2>&1)
 status=$?
 [ $status -eq 0 ] || { echo "FAIL: packaged veltor-sim --help: status $status"; fail=1; }
