@@ -68,6 +68,12 @@ expect 1 "not a record" "$data" csv bad.dat -o out/link.csv
 ln -s nowhere.csv out/dangling.csv
 expect 1 "a symbolic link that leads nowhere" "$data" csv good.dat -o out/dangling.csv
 [ ! -e out/nowhere.csv ] || fail "a link to nothing was followed"
+# The longest name a folder holds, and "-" for standard output.
+long=$(printf 'n%.0s' $(seq 251)).csv
+"$data" csv good.dat -o "out/$long" || fail "csv to a name of 255 bytes: status $?"
+[ "$(head -n 1 "out/$long")" = "elapsed_s,ch1_mV" ] || fail "csv to a name of 255 bytes: not written"
+rm -f "out/$long"
+[ "$("$data" csv good.dat -o - | head -n 1)" = "elapsed_s,ch1_mV" ] || fail "csv -o -: not on standard output"
 only out old.csv old.png old.svg old.pdf target.csv link.csv dangling.csv
 
 # A device is written as it is and never removed, whatever goes wrong.

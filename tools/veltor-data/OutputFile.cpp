@@ -86,8 +86,10 @@ OutputFile::OutputFile(const std::string& name, std::FILE* standardOutput, const
     target_ = name;
   }
   const std::string folder = folderOf(target_);
+  // Named after the file, within the longest name a folder holds.
   const size_t slash = target_.rfind('/');
-  std::string pattern = folder + "/." + target_.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+  const std::string base = target_.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, 200);
+  std::string pattern = folder + "/." + base + ".XXXXXX";
   const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (descriptor < 0) {
     const int error = errno;
