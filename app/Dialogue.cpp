@@ -110,7 +110,7 @@ void runSetupDialogue(Run& run) {
     settings.fileName = readTextAnswer(s);
     s.armErrorTrap([&run] { reportDiskError(run); });
     s.serviceKeyEvents();
-    s.createTextFile(settings.fileName);
+    createDataFile(run);
     s.serviceKeyEvents();
   }
 

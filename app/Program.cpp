@@ -2,6 +2,8 @@
 
 #include "app/RunControl.h"
 #include "chart/NotifySink.h"
+#include "chart/StartClockReport.h"
+#include "chart/TimeJournal.h"
 #include "platform/ServiceManager.h"
 #include "platform/Unwind.h"
 
@@ -9,7 +11,11 @@ namespace veltor {
 
 int runProgram(Host& host, std::vector<std::unique_ptr<SetSink>> sinks, const RunOptions& options) {
   Run run(host);
-  run.sinks = std::move(sinks);
+  run.sinks.push_back(std::make_unique<StartClockReport>(host));
+  auto journal = std::make_unique<TimeJournal>(host);
+  const TimeJournal& times = *journal;
+  run.sinks.push_back(std::move(journal));
+  for (auto& sink : sinks) run.sinks.push_back(std::move(sink));
   // Started as a service: the service manager hears of the run as well.
   if (serviceManagerListens())
     run.sinks.push_back(std::make_unique<NotifySink>(notifyServiceManager, serviceWatchdogPeriod()));
@@ -26,6 +32,8 @@ int runProgram(Host& host, std::vector<std::unique_ptr<SetSink>> sinks, const Ru
     host.hostReport("veltor: " + fault + "\n");
     if (status == exitStatus::ok) status = exitStatus::hostError;
   }
+  // As for a trace: the data file is whole, but not all that was asked for was written.
+  if (times.failed() && status == exitStatus::ok) status = exitStatus::hostError;
   return status;
 }
 

@@ -23,6 +23,12 @@ void startChart(Run& run) {
   runSampling(run);
 }
 
+void createDataFile(Run& run) {
+  ScreenServices& s = run.services;
+  s.createTextFile(run.settings.fileName);
+  for (const auto& sink : run.sinks) sink->dataFileCreated(run.settings.fileName, s.fileOrdinary());
+}
+
 namespace {
 
 // The end of every run: the file closed, the board's lines at 0, the sinks told, the program
@@ -58,7 +64,7 @@ void resetChart(Run& run) {
   if (run.settings.logging) {
     s.closeFile();
     s.serviceKeyEvents();
-    s.createTextFile(run.settings.fileName);
+    createDataFile(run);
     s.serviceKeyEvents();
   }
   s.clearScreen();

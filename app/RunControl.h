@@ -12,6 +12,9 @@ int runLogger(Run& run);
 // The same from another entry than the dialogue, for tests that start further on.
 int runLogger(Run& run, std::function<void()> entry);
 
+// Creates (or empties) the data file of the settings and tells the sinks; throws RunTimeError.
+void createDataFile(Run& run);
+
 // None of these returns to its caller.
 [[noreturn]] void startChart(Run& run);
 [[noreturn]] void terminateRun(Run& run);

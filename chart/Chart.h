@@ -29,12 +29,15 @@ void plotChannelPoint(Run& run, const ChannelValue& value, float X);
 
 // Readouts and data file.
 std::string formatMillivolts(float value);
+// A value's piece of the record: a blank, then the value in the picture "+###.##".
+std::string recordValueText(float millivolts);
 void printReadout(Run& run, const ChannelValue& value);
 void writeRecordStart(Run& run, std::string_view text);
 void writeRecordValue(Run& run, const ChannelValue& value);
 void writeRecordEnd(Run& run);
 
-// The terminal's status line of a set: elapsed time, readouts, data file, keys.
+// The terminal's status line of a set: elapsed time, the time of day of its pulse, readouts, data
+// file, keys.
 std::string statusLineText(const SetValues& set, const RunSettings& settings);
 
 }  // namespace veltor

@@ -97,9 +97,11 @@ void writeRecordStart(Run& run, std::string_view text) {
   run.services.serviceKeyEvents();
 }
 
+std::string recordValueText(float millivolts) { return " " + formatMillivolts(millivolts); }
+
 void writeRecordValue(Run& run, const ChannelValue& value) {
   if (!run.settings.logging) return;
-  run.services.fileWrite(" " + formatMillivolts(value.millivolts), false);
+  run.services.fileWrite(recordValueText(value.millivolts), false);
   run.services.serviceKeyEvents();
 }
 

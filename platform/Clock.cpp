@@ -30,6 +30,17 @@ std::chrono::system_clock::time_point sleepDeadline(const LocalReading& reading,
   return reading.hundredthBegan + std::chrono::duration_cast<std::chrono::system_clock::duration>(offset);
 }
 
+int32_t localOffsetAt(std::chrono::system_clock::time_point utc) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(utc));
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return static_cast<int32_t>(local.tm_gmtoff);
+}
+
+ClockTime localClockTime(std::chrono::system_clock::time_point utc) {
+  return {std::chrono::duration_cast<std::chrono::nanoseconds>(utc.time_since_epoch()).count(), localOffsetAt(utc)};
+}
+
 float localTimeOfDay() { return readLocalClock().timeOfDay; }
 
 }  // namespace veltor

@@ -1,6 +1,9 @@
 #pragma once
 // The local clock, read as the logger times its sets.
 #include <chrono>
+#include <cstdint>
+
+#include "platform/datafile/TimeJournalFormat.h"
 
 namespace veltor {
 
@@ -26,5 +29,10 @@ float localTimeOfDay();
 
 // The same reading from a broken-down local time and the nanoseconds of its second.
 float timeOfDayFrom(int hours, int minutes, int seconds, long nanoseconds);
+
+// How far local time is ahead of UTC at `utc`, in seconds, as the time zone (TZ) has it then.
+int32_t localOffsetAt(std::chrono::system_clock::time_point utc);
+// The moment `utc` with that offset.
+ClockTime localClockTime(std::chrono::system_clock::time_point utc);
 
 }  // namespace veltor

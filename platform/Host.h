@@ -21,6 +21,10 @@ class FileSink {
   virtual ~FileSink() = default;
   virtual void write(std::string_view bytes) = 0;  // hands the bytes to the operating system
   virtual void close() = 0;
+  // An ordinary file, as opposed to a device such as /dev/null.
+  virtual bool ordinary() const { return true; }
+  // Empties the file as far as it can, so that nothing half written stays; never throws.
+  virtual void discard() noexcept {}
 };
 
 class Host {

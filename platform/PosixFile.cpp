@@ -102,6 +102,13 @@ class PosixFile : public FileSink {
     if (::close(fd) != 0 && errno != EINTR) failWith(path_, errno);
   }
 
+  bool ordinary() const override { return regular_; }
+  void discard() noexcept override {
+    if (fd_ >= 0 && regular_ && ::ftruncate(fd_, 0) != 0) {
+      // Nothing more can be done about it.
+    }
+  }
+
  private:
   // The file's end before a write, after making sure that the name still leads to the file being
   // written: records that go to a file nobody can reach any more are lost.

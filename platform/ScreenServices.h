@@ -60,6 +60,8 @@ class ScreenServices {
   void fileWrite(std::string_view text, bool endLine);
   void closeFile();
   bool fileOpen() const { return file_ != nullptr; }
+  // The data file is an ordinary file, not a device.
+  bool fileOrdinary() const { return file_ != nullptr && file_->ordinary(); }
   // Records (lines) handed to the operating system since the file was created.
   uint64_t fileRecords() const { return records_; }
 

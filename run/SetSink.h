@@ -53,6 +53,9 @@ enum class RunEnd {
 class SetSink {
  public:
   virtual ~SetSink() = default;
+  // The data file `fileName` was created or emptied (at the dialogue and at every F2); `ordinary`
+  // is false for a device such as /dev/null.
+  virtual void dataFileCreated(const std::string& /*fileName*/, bool /*ordinary*/) {}
   virtual void chartStarted(const ChartStart&) {}
   // Right after the set's strobe pulse: the set's time stamp is known, no channel yet.
   virtual void setStarted(const SetValues&) {}

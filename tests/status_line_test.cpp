@@ -12,6 +12,7 @@
 #include "run/Run.h"
 #include "support/ChartRun.h"
 #include "support/ScriptedHost.h"
+#include "support/TimeZone.h"
 
 namespace veltor {
 namespace {
@@ -64,18 +65,22 @@ TEST(StatusLine, TellsTheSetJustTakenOncePerSet) {
     int writes;
   } cases[] = {
       {"two channels, one beyond the linear range", board(0, {dc(12.5), dc(600), dc(0), dc(0)}), 2, "run1.dat", 3, 0,
-       "00:00:02  1  +12.50mV  2 +600.00mV OVERRANGE  run1.dat: 3 records  F1 ends, F2 restarts", 3},
+       "00:00:02 at 00:00:03  1  +12.50mV  2 +600.00mV OVERRANGE  run1.dat: 3 records  F1 ends, F2 restarts", 3},
       // The note follows the raw reading, as the chart's does: 34000 + 20 mV is past 34880 counts.
       {"overrange from the zero offset", board(34000, {dc(20), dc(-0.125), dc(480), dc(-3)}), 4, nullptr, 2, 0,
-       "00:00:01  1  +20.00mV OVERRANGE  2   -0.13mV  3 +480.00mV OVERRANGE  4   -3.00mV  no data file  F1 ends, F2 "
+       "00:00:01 at 00:00:02  1  +20.00mV OVERRANGE  2   -0.13mV  3 +480.00mV OVERRANGE  4   -3.00mV  no data file  F1 "
+       "ends, F2 "
        "restarts",
        2},
       {"one record", board(0, {dc(-5), dc(0), dc(0), dc(0)}), 1, "a b.dat", 1, 0,
-       "00:00:00  1   -5.00mV  a b.dat: 1 record  F1 ends, F2 restarts", 1},
+       "00:00:00 at 00:00:01  1   -5.00mV  a b.dat: 1 record  F1 ends, F2 restarts", 1},
       // F2 empties the file: the records count from the restart, as the elapsed time does.
       {"after F2", board(0, {dc(1), dc(0), dc(0), dc(0)}), 1, "run1.dat", 2, 3,
-       "00:00:01  1   +1.00mV  run1.dat: 2 records  F1 ends, F2 restarts", 5},
+       "00:00:01 at 00:00:06  1   +1.00mV  run1.dat: 2 records  F1 ends, F2 restarts", 5},
   };
+  // The time of day after the elapsed time is the set pulse's: the scripted wall clock is the
+  // time of day last read, taken in UTC.
+  testing::ScopedTimeZone utc("UTC0");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StatusRun r(c.board, c.channels);

@@ -22,8 +22,8 @@ run() {
   done
   printf '\033OP' >&3
   end_run "$name: the run did not end on F1"
-  # The simulator's own line at its start is not the logger's.
-  grep -v '^veltor-sim: simulated board' "$work/$name.err" >"$work/$name.reports"
+  # The simulator's own line at its start is not the logger's, nor the clock time of the start.
+  grep -v -e '^veltor-sim: simulated board' -e '^veltor: the chart started at ' "$work/$name.err" >"$work/$name.reports"
 }
 
 run absent --absent

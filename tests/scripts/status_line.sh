@@ -80,7 +80,7 @@ def mode_given_back(text):
 data = os.path.join(work, "pty.dat")
 s = Session(200, ["--channel", "1=dc:12.5", "--channel", "2=dc:600"])
 s.answer("1", "1", "2", "Y", data, "Y")
-line = lambda t, n: rb"\r%s  1  \+12\.50mV  2 \+600\.00mV OVERRANGE  %s: %d records?  F1 ends, F2 restarts\x1b\[K" % (
+line = lambda t, n: rb"\r%s at [0-2]\d:[0-5]\d:[0-6]\d  1  \+12\.50mV  2 \+600\.00mV OVERRANGE  %s: %d records?  F1 ends, F2 restarts\x1b\[K" % (
     t, re.escape(data.encode()), n)
 s.read_until(line(b"00:00:00", 1))
 s.read_until(line(b"00:00:02", 3))

@@ -46,7 +46,7 @@ inline void logRunTo(Run& run, const std::string& fileName) {
   run.settings.logging = true;
   run.settings.fileName = fileName;
   run.services.armErrorTrap([&run] { reportDiskError(run); });
-  run.services.createTextFile(fileName);
+  createDataFile(run);
 }
 
 // The lines at rest and F1 armed, as the dialogue's last acts leave them, then the chart;

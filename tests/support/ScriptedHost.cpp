@@ -49,6 +49,7 @@ class MemorySink : public FileSink {
     }
     file_.contents += bytes;
   }
+  void discard() noexcept override { file_.contents.clear(); }
   void close() override {
     file_.closed = true;
     if (file_.failOnClose) throw RunTimeError("close failed");
