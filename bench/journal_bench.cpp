@@ -36,15 +36,16 @@ struct Noise {
 // Pulse times of a run: `regular` gives the pulse of set k (from 0) in nanoseconds after the start.
 struct Pulses {
   int32_t interval;
+  uint64_t lateEvery = 1000;  // at one a second, every this many sets one is 15 ms late; 0: none
   Noise noise;
   int64_t late = 0;  // the sets' hiccups so far, flat out
   int64_t at(uint64_t k) {
     if (interval > 0) {
       // Due on the half second; halves to even end the wait a hundredth later every other second;
-      // the wake 0.1 to 0.6 ms late, and one set in a thousand 15 ms late.
+      // the wake 0.1 to 0.6 ms late, and some sets 15 ms late.
       const auto s = static_cast<int64_t>(k) * interval;
       int64_t t = s * 1'000'000'000 + 500'000'000 + (s % 2) * 10'000'000 + 100'000 + noise.next() % 500'000;
-      if (k % 1000 == 999) t += 15'000'000;
+      if (lateEvery != 0 && k % lateEvery == lateEvery - 1) t += 15'000'000;
       return t;
     }
     // Flat out: 110 us a set, give or take 10, and 1 ms lost once in ten thousand sets.
@@ -54,7 +55,8 @@ struct Pulses {
 };
 
 struct JournalRun {
-  explicit JournalRun(int32_t interval) : host(port), journal(host), pulses{interval, {}} {
+  explicit JournalRun(int32_t interval, uint64_t lateEvery = 1000)
+      : host(port), journal(host), pulses{interval, lateEvery, {}} {
     journal.dataFileCreated("run1.dat", true);
     journal.chartStarted({start, true, "run1.dat", 4, interval});
     set.elapsedText = "00:00:00";
@@ -96,10 +98,10 @@ void journalSetFlatOut(benchmark::State& state) {
 BENCHMARK(journalSetFlatOut);
 
 // The journal's size after a run of `sets` sets at `interval`.
-void journalSize(benchmark::State& state, int32_t interval, uint64_t sets) {
+void journalSize(benchmark::State& state, int32_t interval, uint64_t sets, uint64_t lateEvery = 1000) {
   size_t bytes = 0, lines = 0;
   for (auto _ : state) {
-    JournalRun run(interval);
+    JournalRun run(interval, lateEvery);
     for (uint64_t k = 0; k < sets; ++k) run.take();
     bytes = run.bytes();
     lines = run.lines();
@@ -109,9 +111,11 @@ void journalSize(benchmark::State& state, int32_t interval, uint64_t sets) {
   state.counters["sets"] = static_cast<double>(sets);
 }
 void journalDayAtOneSecond(benchmark::State& state) { journalSize(state, 1, 86'400); }
+void journalQuietDayAtOneSecond(benchmark::State& state) { journalSize(state, 1, 86'400, 0); }
 // An hour at 110 us a set.
 void journalHourFlatOut(benchmark::State& state) { journalSize(state, -1, 3600ull * 1'000'000'000 / 110'000); }
 BENCHMARK(journalDayAtOneSecond)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(journalQuietDayAtOneSecond)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(journalHourFlatOut)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
