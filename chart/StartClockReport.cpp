@@ -1,7 +1,7 @@
 #include "chart/StartClockReport.h"
 
 #include "platform/Clock.h"
-#include "platform/datafile/TimeJournalFormat.h"
+#include "platform/ClockTime.h"
 
 namespace veltor {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "platform/datafile/TimeJournalFormat.h"
+#include "platform/ClockTime.h"
 
 namespace veltor {
 

@@ -18,24 +18,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ClockTime.h"
+
 namespace veltor {
 
 inline constexpr std::string_view journalFormatLine = "veltor-times 1";
 
 // The journal of a data file.
 std::string journalName(const std::string& dataFile);
-
-// A moment: nanoseconds since the epoch (UTC), and the local time's offset from UTC then.
-struct ClockTime {
-  int64_t utcNanos = 0;
-  int32_t offsetSeconds = 0;
-};
-
-// 2026-12-26T00:20:31.130+01:00: local time with its offset, `fraction` digits of the second
-// (0, 3 or 6, truncated); with `utc` the UTC time and "Z" instead.
-std::string clockText(ClockTime time, int fraction, bool utc = false);
-// What clockText wrote, with up to nine fraction digits, or "Z" for an offset of zero.
-bool parseClockText(std::string_view text, ClockTime& time);
 
 // A hash of a record's bytes without its line end (FNV-1a, 32 bits).
 uint32_t recordHash(std::string_view record);
