@@ -47,7 +47,7 @@ void TimeJournal::dataFileCreated(const std::string& fileName, bool ordinary) {
   if (!ordinary) return;
   name_ = journalName(fileName);
   try {
-    file_ = host_.createFile(name_);
+    file_ = host_.createFileBeside(name_, "the time journal");
   } catch (const RunTimeError& error) {
     fail(error.what());
     return;

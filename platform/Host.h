@@ -63,6 +63,9 @@ class Host {
 
   // Creates `name` for writing, emptying an existing file; throws RunTimeError.
   virtual std::unique_ptr<FileSink> createFile(const std::string& name) = 0;
+  // The same for a file kept beside the data file (`role`: "the time journal"), by the data
+  // file's rules but never locked across F2 as the data file is.
+  virtual std::unique_ptr<FileSink> createFileBeside(const std::string& name, const std::string& role) = 0;
   // Before `name` is emptied: keeps what it holds under its backup name (platform/Backup.h);
   // throws RunTimeError, having renamed nothing.
   virtual void keepBackup(const std::string& name, const BackupPolicy& policy) = 0;

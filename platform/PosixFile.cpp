@@ -135,19 +135,24 @@ class PosixFile : public FileSink {
 
 }  // namespace
 
-std::unique_ptr<FileSink> createPosixFile(const std::string& path, LoggerFiles* files) {
+namespace {
+
+// `files`, when given, open the file by their rules as `role`; `restarted` keeps it locked after a
+// close for F2, as the data file is.
+std::unique_ptr<FileSink> createFileAs(const std::string& path, LoggerFiles* files, const std::string& role,
+                                       bool restarted) {
   // The C library would see only the part of the name before the byte.
   if (path.find('\0') != std::string::npos) fail(shown(path), "a file name cannot hold a NUL byte");
   // A file-size limit then shows as a failed write (EFBIG) instead of killing the program.
   ::signal(SIGXFSZ, SIG_IGN);
   // The file this run created, still locked: emptied in place, so no other logger slips in.
-  const int kept = files ? files->reopenKept(path) : -1;
+  const int kept = files && restarted ? files->reopenKept(path) : -1;
   // Not emptied yet (another logger may hold it), and without waiting: a named pipe would block
   // the open until a reader comes. Every record goes to the end, whoever cuts the file down.
   constexpr int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY;
   int fd = kept;
   try {
-    if (fd < 0) fd = files ? files->openForWriting(path, flags, "the data file") : openForLogger(path, flags);
+    if (fd < 0) fd = files ? files->openForWriting(path, flags, role) : openForLogger(path, flags);
   } catch (const RunTimeError&) {
     struct stat st {};
     // A named pipe with no reader, or a socket, refuses a non-blocking open (ENXIO).
@@ -160,7 +165,8 @@ std::unique_ptr<FileSink> createPosixFile(const std::string& path, LoggerFiles* 
     ::close(fd);
     failWith(path, error);
   }
-  auto file = std::make_unique<PosixFile>(path, fd, st, files);  // closes the descriptor on a failure below
+  // Closes the descriptor on a failure below.
+  auto file = std::make_unique<PosixFile>(path, fd, st, restarted ? files : nullptr);
   if (const char* refused = refusedKind(st)) fail(path, refused);
   // Devices (/dev/null, a terminal) are written as before, blocking.
   if (::fcntl(fd, F_SETFL, O_APPEND) != 0) failWith(path, errno);
@@ -169,6 +175,16 @@ std::unique_ptr<FileSink> createPosixFile(const std::string& path, LoggerFiles* 
     if (::ftruncate(fd, 0) != 0) failWith(path, errno);
   }
   return file;
+}
+
+}  // namespace
+
+std::unique_ptr<FileSink> createPosixFile(const std::string& path, LoggerFiles* files) {
+  return createFileAs(path, files, "the data file", true);
+}
+
+std::unique_ptr<FileSink> createPosixFileBeside(const std::string& path, LoggerFiles* files, const std::string& role) {
+  return createFileAs(path, files, role, false);
 }
 
 std::unique_ptr<FileSink> createPosixFile(const std::string& path) { return createPosixFile(path, nullptr); }

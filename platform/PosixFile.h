@@ -19,5 +19,8 @@ std::unique_ptr<FileSink> createPosixFile(const std::string& path);
 // The same as the data file of a run with `files`: opened by their rules, and after a close kept
 // locked for F2, which creates it again only where the name still leads to it or to nothing.
 std::unique_ptr<FileSink> createPosixFile(const std::string& path, LoggerFiles* files);
+// A file kept beside the data file (the time journal, as `role`): opened by the same rules, never
+// the same file as another of the run's, and closed for good.
+std::unique_ptr<FileSink> createPosixFileBeside(const std::string& path, LoggerFiles* files, const std::string& role);
 
 }  // namespace veltor

@@ -60,6 +60,9 @@ class RealHost : public Host {
     wake_.sleepUntil(sleepDeadline(lastReading_, offset));
   }
   std::unique_ptr<FileSink> createFile(const std::string& name) override { return createPosixFile(name, files_); }
+  std::unique_ptr<FileSink> createFileBeside(const std::string& name, const std::string& role) override {
+    return createPosixFileBeside(name, files_, role);
+  }
   void keepBackup(const std::string& name, const BackupPolicy& policy) override { veltor::keepBackup(name, policy); }
   PortAccess& port() override { return port_; }
   void hostReport(std::string_view text) override {

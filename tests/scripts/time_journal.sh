@@ -108,5 +108,16 @@ grep -qx "veltor: the time journal stops: $work/deleted.dat.times: was deleted w
 [ -e "$work/deleted.dat.times" ] && bad "deleted: the journal came back"
 [ "$(records "$work/deleted.dat")" -ge 3 ] || bad "deleted: the data file lost records"
 
+# The journal's name given to the trace: the journal, not the trace, is refused, by the rules the
+# run opens all its files by.
+start same --conversion-ms 0 --trace "$work/same.dat.times"
+wait_records "$work/same.dat" 2
+printf '\033OP' >&3
+end_run "the run with the trace as its journal did not end on F1"
+[ "$status" -eq 2 ] || bad "same: exit status $status, not 2"
+grep -q "^veltor: the time journal stops: $work/same.dat.times: the same file as the trace" "$work/same.err" ||
+  { bad "same: the journal was not refused"; cat "$work/same.err"; }
+head -c 5 "$work/same.dat.times" | grep -qF '$date' || bad "same: the trace was written over"
+
 [ -n "${VELTOR_KEEP:-}" ] && cp "$work"/late.dat* "$VELTOR_KEEP"
 exit $fail

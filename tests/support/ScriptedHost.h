@@ -85,6 +85,9 @@ class ScriptedHost : public Host {
   std::chrono::system_clock::time_point wallClock() override;
   void pauseAfterReading(std::chrono::nanoseconds offset) override;
   std::unique_ptr<FileSink> createFile(const std::string& name) override;
+  std::unique_ptr<FileSink> createFileBeside(const std::string& name, const std::string&) override {
+    return createFile(name);
+  }
   void keepBackup(const std::string& name, const BackupPolicy& policy) override;
   PortAccess& port() override { return port_; }
   void hostReport(std::string_view text) override { reports += text; }
