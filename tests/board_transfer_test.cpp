@@ -94,6 +94,23 @@ TEST(TransferByte, PassesBitsZeroOneAndFiveThrough) {
   }
 }
 
+// The set's strobe pulse raises bit 5 and lowers it again, each a write with an event point after
+// it, and leaves every other line as it found it: also a latch that a restart cut off mid-transfer.
+TEST(PulseStrobe, RaisesAndLowersBitFiveAlone) {
+  for (int32_t start : {0x13, 0x03, 0x0F, 0x00}) {
+    SCOPED_TRACE(start);
+    Link t;
+    t.link.writeLatch(start);
+    t.port.log.clear();
+    const uint64_t before = t.keys.eventPoints();
+    t.link.pulseStrobe();
+    EXPECT_EQ(t.port.writes(), (std::vector<uint8_t>{static_cast<uint8_t>(start | 0x20), static_cast<uint8_t>(start)}));
+    EXPECT_EQ(t.port.readCount(), 0u);
+    EXPECT_EQ(t.keys.eventPoints() - before, 2u);
+    EXPECT_EQ(t.link.portLatch(), start);
+  }
+}
+
 // Status values that put `byte` on the data line, first sample bit 7; `others` fills the bits
 // that do not count.
 std::vector<uint8_t> samplesOf(uint8_t byte, uint8_t others = 0) {
