@@ -1,0 +1,33 @@
+#pragma once
+// One line of a data file as the scan of the whole file gives it: the time stamp and each value
+// as views into the scan's buffer, and each value as an exact count of hundredths of a millivolt
+// where it has at most two decimals (every value the logger writes).
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/datafile/RecordReader.h"
+
+namespace veltor {
+
+struct ScannedRecord {
+  uint64_t line = 0;                                            // within its part of the file, from 1
+  bool stamped = false;                                         // false only for a record cut inside its time stamp
+  bool cut = false;                                             // the file's last line, without its line end
+  int64_t elapsedSeconds = 0;                                   // the time stamp
+  std::string_view stampText;                                   // the time stamp as written
+  int valueCount = 0;                                           // values held, 0 to 4
+  std::array<std::string_view, largestChannelCount> values{};   // each value as written, no "%" or "+"
+  std::array<int64_t, largestChannelCount> hundredths{};        // each value in 0.01 mV, where exact
+  unsigned inexact = 0;                                         // bit c: value c is not whole hundredths
+  std::array<double, largestChannelCount> inexactMillivolts{};  // such a value: the nearest double
+
+  bool exact(int c) const { return ((inexact >> c) & 1u) == 0; }
+  // The nearest double to value c, as the file's text gives it.
+  double millivolts(int c) const {
+    const auto i = static_cast<size_t>(c);
+    return exact(c) ? static_cast<double>(hundredths[i]) / 100.0 : inexactMillivolts[i];
+  }
+};
+
+}  // namespace veltor

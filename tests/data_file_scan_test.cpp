@@ -1,0 +1,155 @@
+// The scan of a whole data file against the record reader, its plain reference: over a table of
+// files, read in one part and cut into parts at every byte (on, just before and just after each
+// line end) with one to four threads, every line gives the same record, value and reason, and
+// the same number.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "chart/Chart.h"
+#include "platform/datafile/DataFileScan.h"
+#include "platform/datafile/RecordReader.h"
+#include "support/TempDir.h"
+
+namespace veltor {
+namespace {
+
+std::string bitsOf(double value) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return std::to_string(bits);
+}
+
+// A record as "R<line>:<stamp>=<seconds> <value>/<bits of its double> ...", "C..." for a cut one,
+// "X<line>:<why>" for a line that is not a record.
+std::string recordText(char kind, uint64_t line, bool stamped, std::string_view stamp, int64_t seconds, int count,
+                       auto value, auto millivolts) {
+  std::string text = kind + std::to_string(line) + ":";
+  if (stamped) text += std::string(stamp) + "=" + std::to_string(seconds);
+  for (int c = 0; c < count; ++c) text += " " + std::string(value(c)) + "/" + bitsOf(millivolts(c));
+  return text;
+}
+
+std::vector<std::string> referenceLines(const std::string& path) {
+  RecordReader reader(path);
+  std::vector<std::string> seen;
+  for (;;) {
+    const RecordReader::Result result = reader.next();
+    if (result == RecordReader::Result::end) break;
+    const DataRecord& r = reader.record();
+    if (result == RecordReader::Result::notRecord) {
+      seen.push_back("X" + std::to_string(r.line) + ":" + reader.why());
+      continue;
+    }
+    seen.push_back(recordText(
+        r.cut ? 'C' : 'R', r.line, r.stamped, r.stampText, r.elapsedSeconds, r.valueCount,
+        [&](int c) { return r.values[static_cast<size_t>(c)]; },
+        [&](int c) { return r.millivolts[static_cast<size_t>(c)]; }));
+  }
+  if (!reader.readError().empty()) seen.push_back("error " + reader.readError());
+  return seen;
+}
+
+// Each part's lines, numbered within the part until the merge places them.
+struct TraceSink {
+  std::vector<std::string> lines;
+  std::vector<uint64_t> numbers;
+  void record(const ScannedRecord& r, const FileStart&) {
+    lines.push_back(recordText(
+        r.cut ? 'C' : 'R', 0, r.stamped, r.stampText, r.elapsedSeconds, r.valueCount,
+        [&](int c) { return r.values[static_cast<size_t>(c)]; }, [&](int c) { return r.millivolts(c); }));
+    numbers.push_back(r.line);
+  }
+  void notRecord(uint64_t line, std::string_view why) {
+    lines.push_back("X0:" + std::string(why));
+    numbers.push_back(line);
+  }
+  void keep() {}
+};
+
+std::vector<std::string> scannedLines(const std::string& path, const ScanSettings& settings) {
+  DataSource source(path);
+  EXPECT_TRUE(source.opened());
+  std::vector<std::string> seen;
+  const std::string error = scanDataFile(
+      source, settings, [](const FileStart&) { return TraceSink{}; },
+      [&](TraceSink&& part, const PartEnd& end) {
+        for (size_t i = 0; i < part.lines.size(); ++i) {
+          EXPECT_LE(part.numbers[i], end.lines);
+          std::string line = part.lines[i];
+          line.replace(1, 1, std::to_string(end.linesBefore + part.numbers[i]));
+          seen.push_back(line);
+        }
+      });
+  if (!error.empty()) seen.push_back("error " + error);
+  return seen;
+}
+
+std::string loggerRecord(int seconds, std::initializer_list<int> counts) {
+  std::string line = formatElapsed(seconds);
+  for (int c : counts) line += " " + formatMillivolts(static_cast<float>(c) / 64.0f);
+  return line + "\r\n";
+}
+
+struct FileCase {
+  const char* name;
+  std::string bytes;
+};
+
+std::vector<FileCase> fileTable() {
+  std::string four, one, overrange, irregular, negative;
+  for (int t = 0; t < 6; ++t) four += loggerRecord(t, {t * 97 - 300, -t * 8, 65535 - t, -131071 + t});
+  for (int t = 0; t < 8; ++t) one += loggerRecord(t * 5, {t * 8});
+  for (int t = 0; t < 4; ++t) overrange += loggerRecord(t, {65536 + t * 64, -131071, 63999});
+  for (int t : {0, 1, 2, 4, 5, 5, 3, 9}) irregular += loggerRecord(t, {t, -t});
+  for (int t = 0; t < 5; ++t) negative += loggerRecord(-t * 3 - 1, {t * 100});
+  return {
+      {"four channels", four},
+      {"one channel, five seconds apart", one},
+      {"overrange values", overrange},
+      {"irregular stamps", irregular},
+      {"negative stamps", negative},
+      {"long hours", "99:59:59   +1.00\r\n100:00:00   +2.00\r\n123456789012:00:00   -3.00\r\n"},
+      {"cut inside a value", four + "00:00:06  +12.50   -0.1"},
+      {"cut after a value", four + "00:00:06  +12.50   -0.13"},
+      {"cut after its stamp", four + "00:00:06"},
+      {"cut inside its stamp", four + "00:0"},
+      {"cut before its line feed", four + "00:00:06   +0.00   +0.00   +0.00   +0.00\r"},
+      {"bad lines", "hello\r\n" + one + "00:00:99   +1.00\r\n\r\n00:00:01   +1.00   +2.00\r\n" + one},
+      {"bad lines only", "x\r\ny\r\n\r\n"},
+      {"typed by hand",
+       "0:00:00\t7 -0.0078125  \n0:00:01 12.5 %+3\n0:00:02 -00000000000012.50 1e3\n"
+       "0:00:03 123456789012.25 +0.001\n"},
+      {"line feeds alone", "00:00:00   +1.00\n00:00:01   +2.00\n00:00:02   +3.00"},
+      {"an overlong line", one + std::string(5000, '1') + "\r\n" + one + std::string(4097, ' ')},
+      {"more than four values", "00:00:00 +1.00 +2.00 +3.00 +4.00 +5.00\r\n" + four},
+      {"empty", ""},
+      {"one line feed", "\n"},
+  };
+}
+
+TEST(DataFileScan, GivesWhatTheRecordReaderGivesInPartsCutAtEveryByte) {
+  testing::TempDir dir;
+  for (const FileCase& file : fileTable()) {
+    SCOPED_TRACE(file.name);
+    const std::string path = dir.write("run.dat", file.bytes);
+    const std::vector<std::string> reference = referenceLines(path);
+    EXPECT_EQ(scannedLines(path, ScanSettings{1, size_t{1} << 20}), reference);
+    // Every part size up to some lines, and a few parts of the whole.
+    std::vector<size_t> partSizes;
+    for (size_t bytes = 1; bytes <= std::min<size_t>(file.bytes.size() + 1, 100); ++bytes) partSizes.push_back(bytes);
+    for (size_t share : {2, 3, 4}) partSizes.push_back(file.bytes.size() / share + 1);
+    for (unsigned jobs : {1u, 2u, 4u})
+      for (size_t partBytes : partSizes) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs) + ", parts of " + std::to_string(partBytes) + " bytes");
+        ASSERT_EQ(scannedLines(path, ScanSettings{jobs, partBytes}), reference);
+      }
+  }
+}
+
+}  // namespace
+}  // namespace veltor
