@@ -125,6 +125,14 @@ std::vector<FileCase> fileTable() {
        "0:00:00\t7 -0.0078125  \n0:00:01 12.5 %+3\n0:00:02 -00000000000012.50 1e3\n"
        "0:00:03 123456789012.25 +0.001\n"},
       {"line feeds alone", "00:00:00   +1.00\n00:00:01   +2.00\n00:00:02   +3.00"},
+      {"carriage returns alone", "00:00:00   +1.00\r00:00:01   +2.00\r\r00:00:02   +3.00\r"},
+      {"mixed line ends", "00:00:00   +1.00\r\r\n00:00:01   +2.00\n\r00:00:02   +3.00\r\n"},
+      {"a byte-order mark", "\xEF\xBB\xBF" + one},
+      {"a byte-order mark and carriage returns alone",
+       "\xEF\xBB\xBF"
+       "00:00:00   +1.00\r00:00:01   +2.00\r"},
+      {"a byte-order mark alone", "\xEF\xBB\xBF"},
+      {"a byte-order mark not at the start", one + "\xEF\xBB\xBF" + one},
       {"an overlong line", one + std::string(5000, '1') + "\r\n" + one + std::string(4097, ' ')},
       {"more than four values", "00:00:00 +1.00 +2.00 +3.00 +4.00 +5.00\r\n" + four},
       {"empty", ""},

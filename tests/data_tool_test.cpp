@@ -181,7 +181,7 @@ TEST(DataCommandLine, StatusesAndMessages) {
       {{"plot", "--help"}, 0, "usage: veltor-data plot FILE -o"},
       {{"csv", "-h"}, 0, "usage: veltor-data csv FILE"},
       {{"stats", "--he"}, 0, "usage: veltor-data stats FILE"},
-      {{"stats"}, 2, "veltor-data stats: give one data file\nusage: veltor-data stats FILE\n"},
+      {{"stats"}, 2, "veltor-data stats: give one data file\nusage: veltor-data stats FILE [--jobs N]\n"},
       {{"csv", good, good}, 2, "give one data file"},
       {{"csv", good, "--start", "2026-02-29 00:00:00"}, 2, "--start takes the start of the run as"},
       {{"csv", good, "--start", "2026-01-01 24:00:00"}, 2, "--start takes"},

@@ -9,7 +9,9 @@
 //   void record(const ScannedRecord&, const FileStart&);  // a record of the part
 //   void notRecord(uint64_t line, std::string_view why);  // a line that is not one
 //   void keep();                                           // views it holds into the window end now
+//                                                          // (the window moves on, or the part ends)
 // and line numbers count from 1 within the part (PartEnd::linesBefore places them in the file).
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -125,12 +127,14 @@ bool scanLines(LineWindow& window, FileStart& start, uint64_t& lines, uint64_t l
 template <typename MakeSink, typename Merge>
 std::string scanInOrder(const DataSource& source, size_t partBytes, MakeSink& make, Merge& merge) {
   LineWindow window(source, 0);
+  window.skipByteOrderMark();
   FileStart start;
   uint64_t before = 0;
   for (bool more = true; more;) {
     auto sink = make(start);
     PartEnd end{before, 0, {}};
     more = scanLines(window, start, end.lines, window.offset() + partBytes, sink);
+    sink.keep();
     end.readError = window.readError();
     before += end.lines;
     merge(std::move(sink), end);
@@ -172,16 +176,23 @@ std::string scanInParallel(const DataSource& source, uint64_t partBytes, unsigne
       const uint64_t from = part * partBytes;
       LineWindow window(source, from == 0 ? 0 : from - 1, partBytes);
       bool owns = true;
-      if (from > 0) {
+      uint64_t limit = from + partBytes;
+      if (from == 0) {
+        // The first line is the first part's, wherever a byte-order mark makes it start.
+        limit = std::max<uint64_t>(limit, window.skipByteOrderMark() + 1);
+      } else {
         // The line running into the part belongs to the one before.
         std::string_view line;
         bool cut = false, tooLong = false;
         owns = window.nextLine(line, cut, tooLong) && !cut;
       }
-      if (owns) scanLines(window, start, end.lines, from + partBytes, sink);
+      if (owns) scanLines(window, start, end.lines, limit, sink);
+      sink.keep();
       end.readError = window.readError();
       std::lock_guard held(lock);
-      slots[part % inFlight] = Scanned{std::move(sink), std::move(end)};
+      Scanned& slot = slots[part % inFlight];
+      slot.sink.emplace(std::move(sink));
+      slot.end = std::move(end);
       changed.notify_all();
     }
   };
@@ -204,20 +215,22 @@ std::string scanInParallel(const DataSource& source, uint64_t partBytes, unsigne
 
   uint64_t before = 0;
   for (uint64_t part = 0; part < parts; ++part) {
-    Scanned scanned;
+    std::optional<Sink> sink;
+    PartEnd end;
     {
       std::unique_lock held(lock);
       Scanned& slot = slots[part % inFlight];
       changed.wait(held, [&] { return slot.sink.has_value(); });
-      scanned = std::move(slot);
+      sink.emplace(std::move(*slot.sink));
+      end = std::move(slot.end);
       slot.sink.reset();
       merged = part + 1;
     }
     changed.notify_all();
-    scanned.end.linesBefore = before;
-    before += scanned.end.lines;
-    merge(std::move(*scanned.sink), scanned.end);
-    if (!scanned.end.readError.empty()) return scanned.end.readError;
+    end.linesBefore = before;
+    before += end.lines;
+    merge(std::move(*sink), end);
+    if (!end.readError.empty()) return end.readError;
   }
   return {};
 }
@@ -236,6 +249,7 @@ std::string scanDataFile(const DataSource& source, const ScanSettings& settings,
     // stamps: read them from the first part's lines. A file whose first part lacks them is
     // read in order.
     LineWindow window(source, 0);
+    window.skipByteOrderMark();
     FileStart start;
     scan::StartSink none;
     uint64_t lines = 0;

@@ -21,6 +21,9 @@ DataSource::DataSource(const std::string& path) {
 
 DataSource::DataSource(int fd) : fd_(fd) { describe(); }
 
+DataSource::DataSource(int fd, bool byPosition, uint64_t size)
+    : fd_(fd), regular_(byPosition), size_(byPosition ? size : 0) {}
+
 DataSource::~DataSource() {
   if (owned_) ::close(fd_);
 }

@@ -14,6 +14,9 @@ class DataSource {
   explicit DataSource(const std::string& path);
   // Reads the open descriptor `fd` (not closed here) from where it stands.
   explicit DataSource(int fd);
+  // Reads `fd` (not closed here): by position from its start up to `size` bytes (`byPosition`, a
+  // plain file), or as a stream.
+  DataSource(int fd, bool byPosition, uint64_t size);
   ~DataSource();
   DataSource(const DataSource&) = delete;
   DataSource& operator=(const DataSource&) = delete;

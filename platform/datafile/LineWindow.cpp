@@ -41,14 +41,36 @@ bool LineWindow::fill() {
   return got > 0;
 }
 
+size_t LineWindow::skipByteOrderMark() {
+  constexpr std::string_view mark = "\xEF\xBB\xBF";
+  while (pending() < mark.size() && fill()) {
+  }
+  if (!std::string_view(cursor(), pending()).starts_with(mark)) return 0;
+  advance(cursor() + mark.size());
+  return mark.size();
+}
+
 bool LineWindow::nextLine(std::string_view& line, bool& cut, bool& tooLong) {
-  size_t searched = 0;  // bytes from the cursor known to hold no line feed
+  size_t searched = 0;  // bytes from the cursor known to hold no line end
   cut = tooLong = false;
   for (;;) {
     const char* from = cursor();
-    if (const void* found = std::memchr(from + searched, '\n', pending() - searched)) {
-      const char* feed = static_cast<const char*>(found);
-      line = std::string_view(from, static_cast<size_t>(feed - from));
+    const auto* feed = static_cast<const char*>(std::memchr(from + searched, '\n', pending() - searched));
+    const size_t before = feed ? static_cast<size_t>(feed - from) : pending();
+    if (const void* found = std::memchr(from + searched, '\r', before - searched)) {
+      // CR LF, or a CR alone; a CR that ends what has been read waits for the next byte.
+      const auto length = static_cast<size_t>(static_cast<const char*>(found) - from);
+      if (length + 1 == pending() && fill()) {
+        searched = length;
+        continue;
+      }
+      line = std::string_view(cursor(), length);
+      advance(cursor() + length + 1);
+      if (pending() > 0 && *cursor() == '\n') advance(cursor() + 1);
+      return true;
+    }
+    if (feed) {
+      line = std::string_view(from, before);
       advance(feed + 1);
       return true;
     }

@@ -30,9 +30,13 @@ class LineWindow {
   // end, or a read error). Views into the window end here.
   bool fill();
 
-  // The next line through the general path, as the reader finds lines: up to its line feed
-  // (not included), or a last line without one (`cut`); `tooLong` when it had more than
-  // RecordReader::longestLine bytes, whose text is then dropped. False at the end of the file.
+  // A UTF-8 byte-order mark at the cursor (the file's start) is passed over; its bytes, or 0.
+  size_t skipByteOrderMark();
+
+  // The next line through the general path, as the reader finds lines: up to its line end (CR
+  // LF, LF or CR alone; not included), or a last line without one (`cut`); `tooLong` when it had
+  // more than RecordReader::longestLine bytes, whose text is then dropped. False at the end of
+  // the file.
   bool nextLine(std::string_view& line, bool& cut, bool& tooLong);
 
   static constexpr size_t blockBytes = size_t{1} << 20;

@@ -1,4 +1,5 @@
 // csv: the records as comma-separated values, each value exactly as the file holds it.
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -90,15 +91,68 @@ void appendTime(std::string& out, int64_t seconds) {
   out.append(text, static_cast<size_t>(n));
 }
 
-void appendNumber(std::string& out, int64_t value) {
-  char text[24];
-  auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  out.append(text, end);
-}
+// The rows of one part of the file, written into a buffer that grows as it fills.
+struct CsvPart {
+  const std::optional<Start>& runStart;  // --start
+  std::string text;
+  size_t used = 0;
+  bool sawRecord = false;
+  int channelCount = 0;
+  std::optional<uint64_t> cutLine;  // the cut last record, and what it holds
+  std::string cutNote;
+  std::optional<uint64_t> notRecordLine;  // the first line that is not a record; nothing after it counts
+  std::string notRecordWhy;
+
+  explicit CsvPart(const std::optional<Start>& started) : runStart(started) {}
+  char* room(size_t bytes) {
+    if (text.size() - used < bytes) text.resize(std::max(2 * text.size(), used + bytes + 4096));
+    return text.data() + used;
+  }
+  void record(const ScannedRecord& r, const FileStart& start) {
+    if (notRecordLine) return;
+    sawRecord = true;
+    channelCount = start.channelCount;
+    if (r.cut) {
+      cutLine = r.line;
+      cutNote = cutDescription(r, channelCount);
+    }
+    if (!r.stamped) return;
+    if (runStart) {
+      std::string time;
+      appendTime(time, runStart->seconds + r.elapsedSeconds);
+      time += runStart->offset;
+      time += ',';
+      std::memcpy(room(time.size()), time.data(), time.size());
+      used += time.size();
+    }
+    size_t bytes = 24 + static_cast<size_t>(channelCount);
+    for (int c = 0; c < r.valueCount; ++c) bytes += r.values[static_cast<size_t>(c)].size();
+    char* p = room(bytes);
+    p = std::to_chars(p, p + 24, r.elapsedSeconds).ptr;
+    for (int c = 0; c < channelCount; ++c) {
+      *p++ = ',';
+      if (c < r.valueCount) {
+        const std::string_view value = r.values[static_cast<size_t>(c)];
+        std::memcpy(p, value.data(), value.size());
+        p += value.size();
+      }
+    }
+    *p++ = '\n';
+    used = static_cast<size_t>(p - text.data());
+  }
+  void notRecord(uint64_t line, std::string_view why) {
+    if (notRecordLine) return;
+    notRecordLine = line;
+    notRecordWhy = why;
+  }
+  void keep() {}
+};
 
 }  // namespace
 
-std::string csvUsage() { return "usage: veltor-data csv FILE [-o OUT.csv] [--start 'YYYY-MM-DD HH:MM:SS']\n"; }
+std::string csvUsage() {
+  return "usage: veltor-data csv FILE [-o OUT.csv] [--start 'YYYY-MM-DD HH:MM:SS'] [--jobs N]\n";
+}
 
 std::string csvHelp() {
   return csvUsage() +
@@ -111,15 +165,17 @@ std::string csvHelp() {
          "                        when the run started: adds a first column time, the start plus the\n"
          "                        elapsed time in ISO 8601 form; T may stand for the blank, and\n"
          "                        an offset Z or +HH:MM after it is kept on every time\n"
+         "  --jobs=N              read a file with N threads (default one per core)\n"
          "  -h, --help            show this text\n";
 }
 
-int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
-  enum Option : size_t { output, startTime, help };
+int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err, const ScanSettings& tuning) {
+  enum Option : size_t { output, startTime, help, jobs };
   using Value = OptionSpec::Value;
   static constexpr OptionSpec specs[] = {
-      {"output", 'o', Value::required}, {"start", 0, Value::required}, {"help", 'h'}};
+      {"output", 'o', Value::required}, {"start", 0, Value::required}, {"help", 'h'}, {"jobs", 0, Value::required}};
   const CommandArguments command = readArguments(specs, arguments);
+  ScanSettings settings = tuning;
   std::string outputPath;
   std::optional<Start> start;
   for (const CommandLineItem& item : command.options) {
@@ -130,56 +186,45 @@ int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::F
         outputPath = *item.value;
         break;
       case startTime: start = parseStart(*item.value); break;
+      case jobs: settings.jobs = parseJobs(*item.value); break;
     }
   }
   if (command.operands.size() != 1) throw UsageError("give one data file");
   const DataInput input(command.operands[0], stdin);
   const std::string& path = input.shownName();
-  RecordReader reader(input.file(), input.byteLimit());
+  const DataSource source = input.source();
   OutputFile target(outputPath, out, input);
-
-  std::string text;
-  constexpr size_t flushAt = size_t{1} << 20;
-  text.reserve(flushAt + 256);
-  auto flush = [&] {
-    target.write(text);
-    text.clear();
+  auto write = [&](std::string_view bytes) {
+    if (!bytes.empty()) target.write(bytes);
   };
+  // The header row goes out with the first rows, so a file whose first lines are wrong gets none.
+  std::string header;
   bool headed = false;
-  auto header = [&] {
-    if (start) text += "time,";
-    text += "elapsed_s";
-    for (int c = 1; c <= reader.channelCount(); ++c) text += ",ch" + std::to_string(c) + "_mV";
-    text += '\n';
+  auto head = [&](int channelCount) {
+    header = start ? "time," : "";
+    header += "elapsed_s";
+    for (int c = 1; c <= channelCount; ++c) header += ",ch" + std::to_string(c) + "_mV";
+    header += '\n';
     headed = true;
   };
-  for (;;) {
-    const RecordReader::Result result = reader.next();
-    if (result == RecordReader::Result::end) break;
-    if (result == RecordReader::Result::notRecord) throw FileError(notRecordMessage(reader, path));
-    const DataRecord& r = reader.record();
-    if (!headed) header();
-    if (r.cut)
-      std::fprintf(err, "veltor-data csv: %s:%llu: the last record is cut %s; its whole values are kept\n",
-                   path.c_str(), static_cast<unsigned long long>(r.line),
-                   cutDescription(r, reader.channelCount()).c_str());
-    if (!r.stamped) continue;
-    if (start) {
-      appendTime(text, start->seconds + r.elapsedSeconds);
-      text += start->offset;
-      text += ',';
-    }
-    appendNumber(text, r.elapsedSeconds);
-    for (int c = 0; c < reader.channelCount(); ++c) {
-      text += ',';
-      if (c < r.valueCount) text += r.values[static_cast<size_t>(c)];
-    }
-    text += '\n';
-    if (text.size() >= flushAt) flush();
-  }
-  requireReadToEnd(reader, path);
-  if (!headed) header();
-  flush();
+  int channelCount = 0;
+  const std::string error = scanDataFile(
+      source, settings, [&](const FileStart&) { return CsvPart(start); },
+      [&](CsvPart&& part, const PartEnd& end) {
+        if (part.sawRecord && !headed) head(channelCount = part.channelCount);
+        if (part.notRecordLine)
+          throw FileError(notRecordMessage(path, end.linesBefore + *part.notRecordLine, part.notRecordWhy));
+        if (part.cutLine)
+          std::fprintf(err, "veltor-data csv: %s:%llu: the last record is cut %s; its whole values are kept\n",
+                       path.c_str(), static_cast<unsigned long long>(end.linesBefore + *part.cutLine),
+                       part.cutNote.c_str());
+        write(header);
+        header.clear();
+        write(std::string_view(part.text.data(), part.used));
+      });
+  if (!error.empty()) throw FileError(path + ": " + error);
+  if (!headed) head(channelCount);
+  write(header);
   target.commit();
   return 0;
 }

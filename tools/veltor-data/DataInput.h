@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/datafile/DataSource.h"
+
 namespace veltor::data {
 
 class DataInput {
@@ -26,6 +28,8 @@ class DataInput {
   bool seekable() const { return seekable_; }
   // The bytes to read: the size of a plain file when it was opened; no limit for a stream.
   uint64_t byteLimit() const { return byteLimit_; }
+  // The scan's view of it: read by position when it is a plain file, else as a stream.
+  DataSource source() const { return DataSource(::fileno(file_), seekable_, byteLimit_); }
   dev_t device() const { return device_; }
   ino_t inode() const { return inode_; }
 

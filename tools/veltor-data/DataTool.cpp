@@ -15,7 +15,7 @@ void complain(std::FILE* stream, const std::string& text) { say(stream, escapedF
 
 struct Command {
   const char* name;
-  int (*run)(const std::vector<std::string>&, std::FILE*, std::FILE*);
+  int (*run)(const std::vector<std::string>&, std::FILE*, std::FILE*, const ScanSettings&);
   std::string (*usage)();
 };
 constexpr Command commands[] = {
@@ -48,7 +48,7 @@ std::string dataHelp() {
          "a record, 2 a wrong command line.\n";
 }
 
-int runDataTool(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
+int runDataTool(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err, const ScanSettings& tuning) {
   // The program's own options stand before the command; the command's options follow it.
   size_t commandAt = 0;
   while (commandAt < arguments.size() && arguments[commandAt].starts_with("-") && arguments[commandAt] != "-" &&
@@ -84,7 +84,7 @@ int runDataTool(const std::vector<std::string>& arguments, std::FILE* out, std::
     const std::vector<std::string> rest(arguments.begin() + static_cast<std::ptrdiff_t>(commandAt) + 1,
                                         arguments.end());
     try {
-      return command.run(rest, out, err);
+      return command.run(rest, out, err, tuning);
     } catch (const UsageError& e) {
       complain(err, "veltor-data " + name + ": " + e.what());
       say(err, command.usage());
@@ -129,15 +129,20 @@ int64_t parseElapsedOption(const std::string& option, const std::string& text) {
   return seconds;
 }
 
-std::string notRecordMessage(const RecordReader& reader, const std::string& path) {
-  return path + ":" + std::to_string(reader.record().line) + ": not a record (" + reader.why() + ")";
+unsigned parseJobs(const std::string& text) {
+  unsigned jobs = 0;
+  const char* end = text.data() + text.size();
+  if (auto [ptr, ec] = std::from_chars(text.data(), end, jobs);
+      !text.empty() && ec == std::errc{} && ptr == end && jobs >= 1 && jobs <= 4096)
+    return jobs;
+  throw UsageError("--jobs takes a number of threads, 1 to 4096, not '" + text + "'");
 }
 
-void requireReadToEnd(const RecordReader& reader, const std::string& path) {
-  if (!reader.readError().empty()) throw FileError(path + ": " + reader.readError());
+std::string notRecordMessage(const std::string& path, uint64_t line, std::string_view why) {
+  return path + ":" + std::to_string(line) + ": not a record (" + std::string(why) + ")";
 }
 
-std::string cutDescription(const DataRecord& record, int channelCount) {
+std::string cutDescription(const ScannedRecord& record, int channelCount) {
   if (!record.stamped) return "inside its time stamp";
   if (record.valueCount == 0) return "after its time stamp";
   return "after " + std::to_string(record.valueCount) + " of " + std::to_string(channelCount) + " values";

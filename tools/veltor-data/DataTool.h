@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
-#include "platform/datafile/RecordReader.h"
+#include "platform/datafile/DataFileScan.h"
 
 namespace veltor::data {
 
@@ -28,15 +28,17 @@ struct FileError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The whole program: global options, then COMMAND and its arguments.
-int runDataTool(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err);
+// The whole program: global options, then COMMAND and its arguments. `tuning` is how files are
+// read unless the command line says otherwise (the tests cut small files into small parts).
+int runDataTool(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err,
+                const ScanSettings& tuning = {});
 std::string dataUsage();
 std::string dataHelp();
 
 // The subcommands; each returns its exit status or throws one of the errors above.
-int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err);
-int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err);
-int statsCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err);
+int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err, const ScanSettings& tuning);
+int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err, const ScanSettings& tuning);
+int statsCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err, const ScanSettings& tuning);
 std::string plotUsage();
 std::string csvUsage();
 std::string statsUsage();
@@ -58,11 +60,12 @@ void show(std::FILE* out, const std::string& text);
 // An elapsed time as --from and --to take it: seconds ("90", "-5") or a time stamp ("1:30:00").
 int64_t parseElapsedOption(const std::string& option, const std::string& text);
 
-// "FILE:LINE: not a record (why)" for the line the reader has just refused.
-std::string notRecordMessage(const RecordReader& reader, const std::string& path);
-// Throws a FileError when the reader stopped on a read error.
-void requireReadToEnd(const RecordReader& reader, const std::string& path);
+// --jobs N: the threads that read a file, 1 or more.
+unsigned parseJobs(const std::string& text);
+
+// "FILE:LINE: not a record (why)" for a line the scan refused.
+std::string notRecordMessage(const std::string& path, uint64_t line, std::string_view why);
 // What a cut last record holds, for the note about it: "after 2 of 4 values".
-std::string cutDescription(const DataRecord& record, int channelCount);
+std::string cutDescription(const ScannedRecord& record, int channelCount);
 
 }  // namespace veltor::data

@@ -41,7 +41,10 @@ struct PlotOptions {
   std::optional<int64_t> from, to;
   std::vector<int> channels;  // 1 to 4, in the order given; empty for all of the file's
   int width = 1000, height = 560;
+  std::optional<unsigned> jobs;  // threads that read the file
 };
+
+bool inRange(const PlotOptions& o, int64_t t) { return (!o.from || t >= *o.from) && (!o.to || t <= *o.to); }
 
 // One pixel column of one channel.
 struct Column {
@@ -56,6 +59,74 @@ struct Column {
     minimum = std::min(minimum, v);
     maximum = std::max(maximum, v);
   }
+  // The same column of a later part of the file.
+  void merge(const Column& later) {
+    if (!later.used) return;
+    if (!used) {
+      *this = later;
+      return;
+    }
+    last = later.last;
+    minimum = std::min(minimum, later.minimum);
+    maximum = std::max(maximum, later.maximum);
+  }
+};
+
+// Where each record of the drawn span falls: its pixel column.
+struct ColumnPlace {
+  double unitSeconds, low, perColumn;
+  size_t columnCount;
+  size_t of(int64_t seconds) const {
+    const double at = (static_cast<double>(seconds) / unitSeconds - low) * perColumn;
+    return static_cast<size_t>(std::clamp(at, 0.0, static_cast<double>(columnCount - 1)));
+  }
+};
+
+// The columns one part of the file fills, from the first it touched to the last, and the span
+// of its stamps.
+struct PlotPart {
+  const PlotOptions& options;
+  const std::vector<int>& channels;
+  const ColumnPlace& place;
+  size_t low = 0;                            // the first column held
+  std::vector<std::vector<Column>> columns;  // per channel drawn, from `low`
+  std::optional<int64_t> seenLowest, seenHighest;
+  std::optional<uint64_t> notRecordLine;  // the first line that is not a record; nothing after it counts
+  std::string notRecordWhy;
+  std::optional<uint64_t> cutLine;
+  std::string cutNote;
+
+  PlotPart(const PlotOptions& o, const std::vector<int>& drawn, const ColumnPlace& p)
+      : options(o), channels(drawn), place(p) {}
+  void record(const ScannedRecord& r, const FileStart& start) {
+    if (notRecordLine) return;
+    if (r.cut) {
+      cutLine = r.line;
+      cutNote = cutDescription(r, start.channelCount);
+    }
+    if (!r.stamped || !inRange(options, r.elapsedSeconds)) return;
+    seenLowest = std::min(seenLowest.value_or(r.elapsedSeconds), r.elapsedSeconds);
+    seenHighest = std::max(seenHighest.value_or(r.elapsedSeconds), r.elapsedSeconds);
+    const size_t column = place.of(r.elapsedSeconds);
+    if (columns.empty()) {
+      columns.assign(channels.size(), std::vector<Column>(1));
+      low = column;
+    } else if (column < low) {
+      for (auto& channel : columns) channel.insert(channel.begin(), low - column, Column{});
+      low = column;
+    }
+    for (size_t i = 0; i < channels.size(); ++i) {
+      std::vector<Column>& channel = columns[i];
+      if (column - low >= channel.size()) channel.resize(column - low + 1);
+      if (channels[i] <= r.valueCount) channel[column - low].add(r.millivolts(channels[i] - 1));
+    }
+  }
+  void notRecord(uint64_t line, std::string_view why) {
+    if (notRecordLine) return;
+    notRecordLine = line;
+    notRecordWhy = why;
+  }
+  void keep() {}
 };
 
 void setColour(cairo_t* cr, int paletteIndex) {
@@ -64,11 +135,12 @@ void setColour(cairo_t* cr, int paletteIndex) {
 }
 
 PlotOptions readOptions(const std::vector<std::string>& arguments, bool& helpAsked) {
-  enum Option : size_t { output, from, to, channels, size, help };
+  enum Option : size_t { output, from, to, channels, size, help, jobs };
   using Value = OptionSpec::Value;
   static constexpr OptionSpec specs[] = {{"output", 'o', Value::required}, {"from", 0, Value::required},
                                          {"to", 0, Value::required},       {"channels", 0, Value::required},
-                                         {"size", 0, Value::required},     {"help", 'h'}};
+                                         {"size", 0, Value::required},     {"help", 'h'},
+                                         {"jobs", 0, Value::required}};
   const CommandArguments command = readArguments(specs, arguments);
   PlotOptions options;
   helpAsked = false;
@@ -77,6 +149,7 @@ PlotOptions readOptions(const std::vector<std::string>& arguments, bool& helpAsk
     switch (item.option) {
       case help: helpAsked = true; return options;
       case output: options.output = text; break;
+      case jobs: options.jobs = parseJobs(text); break;
       case from: options.from = parseElapsedOption("--from", text); break;
       case to: options.to = parseElapsedOption("--to", text); break;
       case channels: {
@@ -127,26 +200,6 @@ PlotOptions readOptions(const std::vector<std::string>& arguments, bool& helpAsk
     throw UsageError("the picture's name must end in .png, .svg or .pdf, not '" + options.output + "'");
   if (options.from && options.to && *options.to <= *options.from) throw UsageError("--to must lie after --from");
   return options;
-}
-
-bool inRange(const PlotOptions& o, int64_t t) { return (!o.from || t >= *o.from) && (!o.to || t <= *o.to); }
-
-// Reads every record once, handing the stamped ones within range to `take`.
-template <typename Take>
-void readRecords(RecordReader& reader, const std::string& name, const PlotOptions& options, std::FILE* err,
-                 bool noteCut, Take take) {
-  for (;;) {
-    const RecordReader::Result result = reader.next();
-    if (result == RecordReader::Result::end) break;
-    if (result == RecordReader::Result::notRecord) throw FileError(notRecordMessage(reader, name));
-    const DataRecord& r = reader.record();
-    if (r.cut && noteCut)
-      std::fprintf(err, "veltor-data plot: %s:%llu: the last record is cut %s; its whole values are drawn\n",
-                   name.c_str(), static_cast<unsigned long long>(r.line),
-                   cutDescription(r, reader.channelCount()).c_str());
-    if (r.stamped && inRange(options, r.elapsedSeconds)) take(r);
-  }
-  requireReadToEnd(reader, name);
 }
 
 struct Drawing {
@@ -308,7 +361,7 @@ cairo_status_t writeTo(void* output, const unsigned char* data, unsigned int len
 
 std::string plotUsage() {
   return "usage: veltor-data plot FILE -o OUT.png|OUT.svg|OUT.pdf [--from TIME] [--to TIME] [--channels N,...]\n"
-         "                        [--size WIDTHxHEIGHT]\n";
+         "                        [--size WIDTHxHEIGHT] [--jobs N]\n";
 }
 
 std::string plotHelp() {
@@ -322,10 +375,11 @@ std::string plotHelp() {
          "                         (5400) or a time stamp (1:30:00)\n"
          "  --channels=N,...       the channels to draw, e.g. 1,3 (default all of the file's)\n"
          "  --size=WIDTHxHEIGHT    pixels for PNG, points for SVG and PDF (default 1000x560)\n"
+         "  --jobs=N               read a file with N threads (default one per core)\n"
          "  -h, --help             show this text\n";
 }
 
-int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
+int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err, const ScanSettings& tuning) {
   bool helpAsked = false;
   const PlotOptions options = readOptions(arguments, helpAsked);
   if (helpAsked) {
@@ -336,24 +390,38 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
   DataInput input(options.file, stdin);
   input.keepCopy();
   const std::string& name = input.shownName();
-  RecordReader reader(input.file(), input.byteLimit());
+  const DataSource source = input.source();
   OutputFile target(options.output, out, input);
+  ScanSettings settings = tuning;
+  if (options.jobs) settings.jobs = *options.jobs;
 
   // The time span from the first and the last record; only a file whose stamps stray outside
   // it is read a second time, with the span it has.
-  RecordReader head(input.file(), input.byteLimit());
-  std::optional<int64_t> first;
-  for (bool looking = true; looking;) {
-    switch (head.next()) {
-      case RecordReader::Result::record:
-        if (head.record().stamped) first = head.record().elapsedSeconds;
-        looking = false;
-        break;
-      case RecordReader::Result::notRecord: throw FileError(notRecordMessage(head, name));
-      case RecordReader::Result::end: looking = false; break;
+  struct FirstLine {
+    std::optional<uint64_t> notRecordLine;
+    std::string why;
+    std::optional<int64_t> stamp;
+    int channelCount = 0;
+    void record(const ScannedRecord& r, const FileStart& start) {
+      if (r.stamped) stamp = r.elapsedSeconds;
+      channelCount = start.channelCount;
     }
+    void notRecord(uint64_t line, std::string_view text) {
+      notRecordLine = line;
+      why = text;
+    }
+    void keep() {}
+  } head;
+  {
+    LineWindow window(source, 0, 4 * RecordReader::longestLine);
+    const uint64_t firstLineStart = window.skipByteOrderMark();
+    FileStart start;
+    uint64_t lines = 0;
+    scan::scanLines(window, start, lines, firstLineStart + 1, head);
   }
-  const int channelCount = head.channelCount();
+  if (head.notRecordLine) throw FileError(notRecordMessage(name, *head.notRecordLine, head.why));
+  const std::optional<int64_t> first = head.stamp;
+  const int channelCount = head.channelCount;
   std::vector<int> channels = options.channels;
   if (channels.empty())
     for (int c = 1; c <= channelCount; ++c) channels.push_back(c);
@@ -383,17 +451,25 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
     d.unit = timeUnitFor(high - low);
     d.time = niceAxis(low / d.unit.seconds, high / d.unit.seconds, mostTicks, !options.from && !options.to);
     d.columns.assign(channels.size(), std::vector<Column>(columnCount));
-    const double perColumn = static_cast<double>(columnCount) / (d.time.high - d.time.low);
+    const ColumnPlace place{d.unit.seconds, d.time.low, static_cast<double>(columnCount) / (d.time.high - d.time.low),
+                            columnCount};
     std::optional<int64_t> seenLowest, seenHighest;
-    if (!reader.rewind()) throw FileError(name + ": cannot be read again from its start");
-    readRecords(reader, name, options, err, pass == 0, [&](const DataRecord& r) {
-      seenLowest = std::min(seenLowest.value_or(r.elapsedSeconds), r.elapsedSeconds);
-      seenHighest = std::max(seenHighest.value_or(r.elapsedSeconds), r.elapsedSeconds);
-      const double at = (static_cast<double>(r.elapsedSeconds) / d.unit.seconds - d.time.low) * perColumn;
-      const auto column = static_cast<size_t>(std::clamp(at, 0.0, static_cast<double>(columnCount - 1)));
-      for (size_t i = 0; i < channels.size(); ++i)
-        if (channels[i] <= r.valueCount) d.columns[i][column].add(r.millivolts[static_cast<size_t>(channels[i] - 1)]);
-    });
+    const std::string error = scanDataFile(
+        source, settings, [&](const FileStart&) { return PlotPart(options, channels, place); },
+        [&](PlotPart&& part, const PartEnd& end) {
+          if (part.notRecordLine)
+            throw FileError(notRecordMessage(name, end.linesBefore + *part.notRecordLine, part.notRecordWhy));
+          if (part.cutLine && pass == 0)
+            std::fprintf(err, "veltor-data plot: %s:%llu: the last record is cut %s; its whole values are drawn\n",
+                         name.c_str(), static_cast<unsigned long long>(end.linesBefore + *part.cutLine),
+                         part.cutNote.c_str());
+          if (!part.seenLowest) return;
+          seenLowest = std::min(seenLowest.value_or(*part.seenLowest), *part.seenLowest);
+          seenHighest = std::max(seenHighest.value_or(*part.seenHighest), *part.seenHighest);
+          for (size_t i = 0; i < channels.size(); ++i)
+            for (size_t c = 0; c < part.columns[i].size(); ++c) d.columns[i][part.low + c].merge(part.columns[i][c]);
+        });
+    if (!error.empty()) throw FileError(name + ": " + error);
     if (!seenLowest)
       throw FileError(name + ": no records to draw" + (options.from || options.to ? " in that time" : ""));
     // Both ends given: the span is theirs, and a second pass would draw the same.

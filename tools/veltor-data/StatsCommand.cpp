@@ -14,33 +14,211 @@ namespace {
 
 constexpr size_t listedAtMost = 10;  // irregular lines named one by one; the rest are counted
 
-// Count, extremes as written, mean and spread of one channel (Welford's running sums, which
-// stay accurate over a year of values).
-struct ChannelFigures {
-  uint64_t count = 0;
-  double minimum = 0, maximum = 0;
-  std::string minimumText, maximumText;
-  double mean = 0, squares = 0;
+__extension__ typedef __int128 Wide;  // sums of hundredths and of their squares: exact over any file
 
-  void add(double value, std::string_view text) {
-    ++count;
-    if (count == 1 || value < minimum) minimum = value, minimumText = text;
-    if (count == 1 || value > maximum) maximum = value, maximumText = text;
-    const double delta = value - mean;
-    mean += delta / static_cast<double>(count);
-    squares += delta * (value - mean);
+// The smallest or largest value of a channel, and its text as written.
+struct Extreme {
+  bool exact = true;
+  int64_t hundredths = 0;
+  double millivolts = 0;  // when not exact
+  std::string text;
+
+  static Extreme of(const ScannedRecord& r, int c) {
+    const auto i = static_cast<size_t>(c);
+    return {r.exact(c), r.hundredths[i], r.exact(c) ? 0.0 : r.inexactMillivolts[i], std::string(r.values[i])};
+  }
+  double value() const { return exact ? static_cast<double>(hundredths) / 100.0 : millivolts; }
+  bool below(const Extreme& other) const {
+    return exact && other.exact ? hundredths < other.hundredths : value() < other.value();
   }
 };
 
-struct Irregularities {
-  std::vector<std::string> listed;
-  uint64_t more = 0;
-  void add(std::string text) {
-    if (listed.size() < listedAtMost) {
-      listed.push_back(std::move(text));
+// Count, extremes as written, and sums of one channel. The mean and the standard deviation come
+// from exact sums of hundredths, the same however the file was cut into parts; a channel with a
+// value that is not whole hundredths (typed by hand) takes them from running sums (Welford's)
+// in the file's order instead.
+struct ChannelFigures {
+  uint64_t count = 0;
+  Extreme minimum, maximum;
+  bool allExact = true;
+  Wide sum = 0, squares = 0;    // of the hundredths
+  bool running = false;         // keeps the running sums too, in the file's order:
+  uint64_t runningCount = 0;    // values in them
+  double mean = 0, spread = 0;  // the running mean and sum of squared deviations
+
+  void add(const ScannedRecord& r, int c) {
+    const auto i = static_cast<size_t>(c);
+    if (r.exact(c)) {
+      const int64_t h = r.hundredths[i];
+      if (count == 0 || (minimum.exact ? h < minimum.hundredths : minimum.value() > r.millivolts(c)))
+        minimum = Extreme::of(r, c);
+      if (count == 0 || (maximum.exact ? h > maximum.hundredths : maximum.value() < r.millivolts(c)))
+        maximum = Extreme::of(r, c);
+      sum += h;
+      squares += static_cast<Wide>(h) * h;
     } else {
-      ++more;
+      allExact = false;
+      const Extreme value = Extreme::of(r, c);
+      if (count == 0 || value.below(minimum)) minimum = value;
+      if (count == 0 || maximum.below(value)) maximum = value;
     }
+    ++count;
+    if (running) {
+      const double v = r.millivolts(c);
+      const double delta = v - mean;
+      mean += delta / static_cast<double>(++runningCount);
+      spread += delta * (v - mean);
+    }
+  }
+
+  // The figures of a later part of the file after these.
+  void merge(const ChannelFigures& later) {
+    if (later.count == 0) return;
+    if (count == 0 || later.minimum.below(minimum)) minimum = later.minimum;
+    if (count == 0 || maximum.below(later.maximum)) maximum = later.maximum;
+    count += later.count;
+    allExact = allExact && later.allExact;
+    // A later part's running sums went on from these (the parts were read in order).
+    runningCount = later.runningCount;
+    mean = later.mean;
+    spread = later.spread;
+    sum += later.sum;
+    squares += later.squares;
+  }
+
+  // The mean and the sum of squared deviations from the exact sums; false when they do not fit.
+  bool exactFigures(double& meanMillivolts, double& deviations) const {
+    Wide scaled = 0, squaredSum = 0;
+    if (!allExact || __builtin_mul_overflow(squares, static_cast<Wide>(count), &scaled) ||
+        __builtin_mul_overflow(sum, sum, &squaredSum))
+      return false;
+    const long double n = static_cast<long double>(count);
+    meanMillivolts = static_cast<double>(static_cast<long double>(sum) / n / 100.0L);
+    deviations = static_cast<double>(static_cast<long double>(scaled - squaredSum) / n / 10000.0L);
+    return true;
+  }
+};
+
+// The first irregular lines of a stretch of the file, each named by its line and what is wrong.
+struct Irregularities {
+  struct Item {
+    uint64_t line;
+    std::string text;
+  };
+  std::vector<Item> listed;
+  uint64_t more = 0;
+  uint64_t size() const { return listed.size() + more; }
+  template <typename Text>
+  void add(uint64_t line, Text text) {
+    if (listed.size() < listedAtMost)
+      listed.push_back({line, text()});
+    else
+      ++more;
+  }
+};
+
+struct Stamp {
+  uint64_t line = 0;
+  int64_t seconds = 0;
+  std::string text;
+};
+
+std::string followsText(std::string_view stamp, std::string_view before, int64_t interval) {
+  return std::string(stamp) + " follows " + std::string(before) + ", not by the interval of " +
+         std::to_string(interval) + " s";
+}
+
+// What one part of the file holds. Its first stamped record is told from the part before it in
+// the merge; line numbers are the part's own.
+struct StatsPart {
+  bool running = false;
+  int channelCount = 0;
+  std::optional<int64_t> interval;
+  uint64_t records = 0;
+  std::optional<Stamp> first;         // the part's first stamped record
+  uint64_t irregularBeforeFirst = 0;  // irregular lines before it
+  bool stamped = false;               // a stamped record has been seen; the last one:
+  int64_t lastSeconds = 0;
+  std::string_view lastText;  // its text in the window, until the window moves on;
+  std::string lastKept;       // then here
+  std::vector<ChannelFigures> channels = std::vector<ChannelFigures>(largestChannelCount);
+  Irregularities irregular;
+  uint64_t notRecords = 0;
+  uint64_t firstNotRecordLine = 0;
+  std::string firstNotRecordWhy;
+
+  explicit StatsPart(bool runningSums) : running(runningSums) {
+    for (ChannelFigures& f : channels) f.running = runningSums;
+  }
+
+  void record(const ScannedRecord& r, const FileStart& start) {
+    channelCount = start.channelCount;
+    if (r.cut)
+      irregular.add(r.line, [&] { return "the last record has no line end: cut " + cutDescription(r, channelCount); });
+    if (r.stamped) {
+      if (!stamped) {
+        first = Stamp{r.line, r.elapsedSeconds, std::string(r.stampText)};
+        irregularBeforeFirst = irregular.size();
+      } else if (start.interval && r.elapsedSeconds - lastSeconds != *start.interval) {
+        irregular.add(r.line, [&] { return followsText(r.stampText, lastStamp(), *start.interval); });
+      }
+      interval = start.interval;
+      stamped = true;
+      lastSeconds = r.elapsedSeconds;
+      lastText = r.stampText;
+      if (!r.cut) ++records;
+      for (int c = 0; c < r.valueCount; ++c) channels[static_cast<size_t>(c)].add(r, c);
+    }
+  }
+  void notRecord(uint64_t line, std::string_view why) {
+    if (notRecords++ == 0) {
+      firstNotRecordLine = line;
+      firstNotRecordWhy = why;
+    }
+    irregular.add(line, [&] { return "not a record (" + std::string(why) + ")"; });
+  }
+  void keep() {
+    if (lastText.empty()) return;
+    lastKept = lastText;
+    lastText = {};
+  }
+  std::string_view lastStamp() const { return lastText.empty() ? std::string_view(lastKept) : lastText; }
+};
+
+// The whole file, part after part.
+struct StatsTotal {
+  int channelCount = 0;
+  std::optional<int64_t> interval;
+  uint64_t records = 0;
+  std::optional<Stamp> first, last;
+  std::vector<ChannelFigures> channels = std::vector<ChannelFigures>(largestChannelCount);
+  Irregularities irregular;
+  uint64_t notRecords = 0;
+  std::string firstNotRecord;
+
+  void merge(StatsPart& part, const PartEnd& end, const std::string& path) {
+    const uint64_t before = end.linesBefore;
+    if (part.channelCount) channelCount = part.channelCount;
+    if (!interval) interval = part.interval;
+    // The part's first stamp after the last one before it, placed among the part's irregular lines.
+    std::optional<Irregularities::Item> across;
+    if (part.first && last && interval && part.first->seconds - last->seconds != *interval)
+      across = Irregularities::Item{part.first->line, followsText(part.first->text, last->text, *interval)};
+    auto add = [&](const Irregularities::Item& item) { irregular.add(before + item.line, [&] { return item.text; }); };
+    for (size_t i = 0; i < part.irregular.listed.size(); ++i) {
+      if (across && i == part.irregularBeforeFirst) add(*across);
+      add(part.irregular.listed[i]);
+    }
+    if (across && part.irregularBeforeFirst >= part.irregular.listed.size()) add(*across);
+    irregular.more += part.irregular.more;
+
+    if (!first) first = part.first;
+    if (part.stamped) last = Stamp{0, part.lastSeconds, std::string(part.lastStamp())};
+    records += part.records;
+    for (size_t c = 0; c < channels.size(); ++c) channels[c].merge(part.channels[c]);
+    if (part.notRecords && notRecords == 0)
+      firstNotRecord = notRecordMessage(path, before + part.firstNotRecordLine, part.firstNotRecordWhy);
+    notRecords += part.notRecords;
   }
 };
 
@@ -60,9 +238,30 @@ std::string number(double value, int decimals) {
   return s;
 }
 
+// Reads the whole file; `running`: the channels keep running sums too, which needs the parts in
+// order (a stream, or a file read by one thread).
+StatsTotal readStats(const DataSource& source, const ScanSettings& settings, const std::string& path, bool running) {
+  StatsTotal total;
+  const std::string error = scanDataFile(
+      source, settings,
+      [&](const FileStart&) {
+        StatsPart part(running);
+        if (running)
+          for (size_t c = 0; c < part.channels.size(); ++c) {
+            part.channels[c].runningCount = total.channels[c].runningCount;
+            part.channels[c].mean = total.channels[c].mean;
+            part.channels[c].spread = total.channels[c].spread;
+          }
+        return part;
+      },
+      [&](StatsPart&& part, const PartEnd& end) { total.merge(part, end, path); });
+  if (!error.empty()) throw FileError(path + ": " + error);
+  return total;
+}
+
 }  // namespace
 
-std::string statsUsage() { return "usage: veltor-data stats FILE\n"; }
+std::string statsUsage() { return "usage: veltor-data stats FILE [--jobs N]\n"; }
 
 std::string statsHelp() {
   return statsUsage() +
@@ -72,96 +271,79 @@ std::string statsHelp() {
          "number the time stamps that do not follow by the interval, a last record without its\n"
          "line end and the lines that are not records.\n"
          "\n"
+         "  --jobs=N    read a file with N threads (default one per core)\n"
          "  -h, --help  show this text\n";
 }
 
-int statsCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
-  static constexpr OptionSpec specs[] = {{"help", 'h'}};
+int statsCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err,
+                 const ScanSettings& tuning) {
+  enum Option : size_t { help, jobs };
+  static constexpr OptionSpec specs[] = {{"help", 'h'}, {"jobs", 0, OptionSpec::Value::required}};
   const CommandArguments command = readArguments(specs, arguments);
-  if (!command.options.empty()) {
-    show(out, statsHelp());
-    return 0;
+  ScanSettings settings = tuning;
+  for (const CommandLineItem& item : command.options) {
+    if (item.option == help) {
+      show(out, statsHelp());
+      return 0;
+    }
+    settings.jobs = parseJobs(*item.value);
   }
   if (command.operands.size() != 1) throw UsageError("give one data file");
   const DataInput input(command.operands[0], stdin);
   const std::string& path = input.shownName();
-  RecordReader reader(input.file(), input.byteLimit());
+  const DataSource source = input.source();
   OutputFile target("-", out, input);
 
-  uint64_t records = 0;
-  std::string firstStamp, lastStamp;
-  int64_t first = 0, last = 0;
-  std::optional<int64_t> interval;
-  std::vector<ChannelFigures> channels(largestChannelCount);
-  Irregularities irregular;
-  uint64_t notRecords = 0;
-  std::string firstNotRecord;
-  for (;;) {
-    const RecordReader::Result result = reader.next();
-    if (result == RecordReader::Result::end) break;
-    const DataRecord& r = reader.record();
-    auto line = [&r] { return "line " + std::to_string(r.line) + ": "; };
-    if (result == RecordReader::Result::notRecord) {
-      if (notRecords++ == 0) firstNotRecord = notRecordMessage(reader, path);
-      irregular.add(line() + "not a record (" + reader.why() + ")");
-      continue;
-    }
-    if (r.cut)
-      irregular.add(line() + "the last record has no line end: cut " + cutDescription(r, reader.channelCount()));
-    if (!r.stamped) continue;
-    if (records == 0) {
-      first = r.elapsedSeconds;
-      firstStamp = r.stampText;
-    } else {
-      if (!interval) {
-        interval = r.elapsedSeconds - last;
-      } else if (r.elapsedSeconds - last != *interval) {
-        irregular.add(line() + std::string(r.stampText) + " follows " + lastStamp + ", not by the interval of " +
-                      std::to_string(*interval) + " s");
-      }
-    }
-    last = r.elapsedSeconds;
-    lastStamp = r.stampText;
-    if (!r.cut) ++records;
-    for (int c = 0; c < r.valueCount; ++c)
-      channels[static_cast<size_t>(c)].add(r.millivolts[static_cast<size_t>(c)], r.values[static_cast<size_t>(c)]);
+  StatsTotal total = readStats(source, settings, path, !source.regular());
+  const auto exact = [](const StatsTotal& t) {
+    double mean = 0, deviations = 0;
+    for (const ChannelFigures& f : t.channels)
+      if (f.count && !f.exactFigures(mean, deviations)) return false;
+    return true;
+  };
+  if (source.regular() && !exact(total)) {
+    settings.jobs = 1;
+    total = readStats(source, settings, path, true);
   }
-  requireReadToEnd(reader, path);
 
   std::string text = path + "\n";
-  text += "records    " + std::to_string(records) + "\n";
-  text += "channels   " + std::to_string(reader.channelCount()) + "\n";
-  if (!firstStamp.empty()) {
-    text += "first      " + firstStamp + " (" + std::to_string(first) + " s)\n";
-    text += "last       " + lastStamp + " (" + std::to_string(last) + " s)\n";
+  text += "records    " + std::to_string(total.records) + "\n";
+  text += "channels   " + std::to_string(total.channelCount) + "\n";
+  if (total.first) {
+    text += "first      " + total.first->text + " (" + std::to_string(total.first->seconds) + " s)\n";
+    text += "last       " + total.last->text + " (" + std::to_string(total.last->seconds) + " s)\n";
   }
-  if (interval) text += "interval   " + std::to_string(*interval) + " s\n";
-  if (reader.channelCount() > 0) {
+  if (total.interval) text += "interval   " + std::to_string(*total.interval) + " s\n";
+  if (total.channelCount > 0) {
     text += "\n" + column("channel", -8) + " " + column("values", 10) + " " + column("min mV", 10) + " " +
             column("max mV", 10) + " " + column("mean mV", 12) + " " + column("std dev mV", 12) + "\n";
-    for (int c = 0; c < reader.channelCount(); ++c) {
-      const ChannelFigures& f = channels[static_cast<size_t>(c)];
+    for (int c = 0; c < total.channelCount; ++c) {
+      const ChannelFigures& f = total.channels[static_cast<size_t>(c)];
+      double mean = f.mean, deviations = f.spread;
+      if (!f.exactFigures(mean, deviations)) mean = f.mean, deviations = f.spread;
       const std::string deviation =
-          f.count > 1 ? number(std::sqrt(f.squares / static_cast<double>(f.count - 1)), 3) : "-";
+          f.count > 1 ? number(std::sqrt(deviations / static_cast<double>(f.count - 1)), 3) : "-";
       text += column(std::to_string(c + 1), -8) + " " + column(std::to_string(f.count), 10) + " " +
-              column(f.minimumText, 10) + " " + column(f.maximumText, 10) + " " +
-              column(f.count ? number(f.mean, 3) : "-", 12) + " " + column(deviation, 12) + "\n";
+              column(f.minimum.text, 10) + " " + column(f.maximum.text, 10) + " " +
+              column(f.count ? number(mean, 3) : "-", 12) + " " + column(deviation, 12) + "\n";
     }
   }
   text += "\nirregular  ";
-  if (irregular.listed.empty())
+  if (total.irregular.listed.empty())
     text += "none\n";
   else {
     text += "\n";
-    for (const std::string& item : irregular.listed) text += "  " + item + "\n";
-    if (irregular.more) text += "  and " + std::to_string(irregular.more) + " more\n";
+    for (const auto& item : total.irregular.listed)
+      text += "  line " + std::to_string(item.line) + ": " + item.text + "\n";
+    if (total.irregular.more) text += "  and " + std::to_string(total.irregular.more) + " more\n";
   }
   target.write(text);
   target.commit();
-  if (notRecords) {
-    std::fprintf(
-        err, "veltor-data stats: %s%s\n", firstNotRecord.c_str(),
-        notRecords > 1 ? (", and " + std::to_string(notRecords - 1) + " more lines that are not records").c_str() : "");
+  if (total.notRecords) {
+    std::fprintf(err, "veltor-data stats: %s%s\n", total.firstNotRecord.c_str(),
+                 total.notRecords > 1
+                     ? (", and " + std::to_string(total.notRecords - 1) + " more lines that are not records").c_str()
+                     : "");
     return fileProblem;
   }
   return 0;
