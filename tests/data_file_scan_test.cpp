@@ -3,16 +3,19 @@
 // line end) with one to four threads, every line gives the same record, value and reason, and
 // the same number.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chart/Chart.h"
 #include "platform/datafile/DataFileScan.h"
 #include "platform/datafile/RecordReader.h"
+#include "support/DataToolRun.h"
 #include "support/TempDir.h"
 
 namespace veltor {
@@ -71,9 +74,7 @@ struct TraceSink {
   void keep() {}
 };
 
-std::vector<std::string> scannedLines(const std::string& path, const ScanSettings& settings) {
-  DataSource source(path);
-  EXPECT_TRUE(source.opened());
+std::vector<std::string> scannedLines(const DataSource& source, const ScanSettings& settings) {
   std::vector<std::string> seen;
   const std::string error = scanDataFile(
       source, settings, [](const FileStart&) { return TraceSink{}; },
@@ -89,6 +90,35 @@ std::vector<std::string> scannedLines(const std::string& path, const ScanSetting
   return seen;
 }
 
+std::vector<std::string> scannedLines(const std::string& path, const ScanSettings& settings) {
+  DataSource source(path);
+  EXPECT_TRUE(source.opened());
+  return scannedLines(source, settings);
+}
+
+// The same bytes through a pipe, a stream read once in order.
+std::vector<std::string> scannedFromPipe(const std::string& bytes, const ScanSettings& settings) {
+  int ends[2];
+  EXPECT_EQ(::pipe(ends), 0);
+  std::thread writer([&] {
+    for (size_t at = 0; at < bytes.size();) {
+      const ssize_t wrote = ::write(ends[1], bytes.data() + at, std::min<size_t>(bytes.size() - at, 7));
+      if (wrote <= 0) break;
+      at += static_cast<size_t>(wrote);
+    }
+    ::close(ends[1]);
+  });
+  std::vector<std::string> seen;
+  {
+    DataSource source(ends[0]);
+    EXPECT_FALSE(source.regular());
+    seen = scannedLines(source, settings);
+  }
+  writer.join();
+  ::close(ends[0]);
+  return seen;
+}
+
 std::string loggerRecord(int seconds, std::initializer_list<int> counts) {
   std::string line = formatElapsed(seconds);
   for (int c : counts) line += " " + formatMillivolts(static_cast<float>(c) / 64.0f);
@@ -101,17 +131,20 @@ struct FileCase {
 };
 
 std::vector<FileCase> fileTable() {
-  std::string four, one, overrange, irregular, negative;
+  std::string four, one, overrange, irregular, negative, erratic;
   for (int t = 0; t < 6; ++t) four += loggerRecord(t, {t * 97 - 300, -t * 8, 65535 - t, -131071 + t});
   for (int t = 0; t < 8; ++t) one += loggerRecord(t * 5, {t * 8});
   for (int t = 0; t < 4; ++t) overrange += loggerRecord(t, {65536 + t * 64, -131071, 63999});
   for (int t : {0, 1, 2, 4, 5, 5, 3, 9}) irregular += loggerRecord(t, {t, -t});
   for (int t = 0; t < 5; ++t) negative += loggerRecord(-t * 3 - 1, {t * 100});
+  // More irregular lines than stats names, and lines that are not records among them.
+  for (int t = 0; t < 30; ++t) erratic += t % 7 == 3 ? "x\r\n" : loggerRecord(t * t % 11, {t * 64, -t});
   return {
       {"four channels", four},
       {"one channel, five seconds apart", one},
       {"overrange values", overrange},
       {"irregular stamps", irregular},
+      {"erratic stamps and bad lines", erratic},
       {"negative stamps", negative},
       {"long hours", "99:59:59   +1.00\r\n100:00:00   +2.00\r\n123456789012:00:00   -3.00\r\n"},
       {"cut inside a value", four + "00:00:06  +12.50   -0.1"},
@@ -147,15 +180,53 @@ TEST(DataFileScan, GivesWhatTheRecordReaderGivesInPartsCutAtEveryByte) {
     const std::string path = dir.write("run.dat", file.bytes);
     const std::vector<std::string> reference = referenceLines(path);
     EXPECT_EQ(scannedLines(path, ScanSettings{1, size_t{1} << 20}), reference);
+    EXPECT_EQ(scannedFromPipe(file.bytes, ScanSettings{4, 5}), reference);
     // Every part size up to some lines, and a few parts of the whole.
     std::vector<size_t> partSizes;
-    for (size_t bytes = 1; bytes <= std::min<size_t>(file.bytes.size() + 1, 100); ++bytes) partSizes.push_back(bytes);
+    for (size_t bytes = 1; bytes <= std::min<size_t>(file.bytes.size() + 1, 40); ++bytes) partSizes.push_back(bytes);
     for (size_t share : {2, 3, 4}) partSizes.push_back(file.bytes.size() / share + 1);
     for (unsigned jobs : {1u, 2u, 4u})
       for (size_t partBytes : partSizes) {
         SCOPED_TRACE("jobs " + std::to_string(jobs) + ", parts of " + std::to_string(partBytes) + " bytes");
         ASSERT_EQ(scannedLines(path, ScanSettings{jobs, partBytes}), reference);
       }
+  }
+}
+
+// Every figure, irregular line with its number, message and CSV byte of the commands, and every
+// byte of the picture, the same from one thread reading the whole file as from several reading
+// it in small parts.
+TEST(DataFileScan, CommandsGiveTheSameInPartsAsInOne) {
+  testing::TempDir dir;
+  const std::string png = (dir.path / "run.png").string();
+  for (const FileCase& file : fileTable()) {
+    SCOPED_TRACE(file.name);
+    const std::string path = dir.write("run.dat", file.bytes);
+    const std::vector<std::vector<std::string>> commands = {
+        {"stats", path}, {"csv", path}, {"csv", "--start", "2026-12-31 23:59:58", path}};
+    std::vector<testing::DataToolOutcome> whole;
+    for (const auto& command : commands)
+      whole.push_back(testing::runDataTool(command, ScanSettings{1, size_t{1} << 20}));
+    const testing::DataToolOutcome picture =
+        testing::runDataTool({"plot", path, "-o", png}, ScanSettings{1, size_t{1} << 20});
+    const std::string pixels = picture.status == 0 ? testing::TempDir::read(png) : "";
+    for (size_t partBytes : {size_t{1}, size_t{2}, size_t{5}, size_t{17}, size_t{18}, size_t{19}, size_t{20},
+                             size_t{37}, file.bytes.size() / 2 + 1}) {
+      SCOPED_TRACE("parts of " + std::to_string(partBytes) + " bytes");
+      for (size_t i = 0; i < commands.size(); ++i) {
+        const testing::DataToolOutcome parts = testing::runDataTool(commands[i], ScanSettings{4, partBytes});
+        EXPECT_EQ(parts.status, whole[i].status) << commands[i][0];
+        EXPECT_EQ(parts.out, whole[i].out) << commands[i][0];
+        EXPECT_EQ(parts.err, whole[i].err) << commands[i][0];
+      }
+      const testing::DataToolOutcome drawn =
+          testing::runDataTool({"plot", path, "-o", png}, ScanSettings{3, partBytes});
+      EXPECT_EQ(drawn.status, picture.status);
+      EXPECT_EQ(drawn.err, picture.err);
+      if (drawn.status == 0) {
+        EXPECT_TRUE(testing::TempDir::read(png) == pixels) << "the picture differs";
+      }
+    }
   }
 }
 

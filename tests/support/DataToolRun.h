@@ -16,15 +16,17 @@ struct DataToolOutcome {
   std::string out, err;
 };
 
-// With `standardOutput`, the commands write there instead, and `out` stays empty.
-inline DataToolOutcome runDataTool(const std::vector<std::string>& arguments, std::FILE* standardOutput = nullptr) {
+// With `standardOutput`, the commands write there instead, and `out` stays empty; `tuning` is how
+// they read files unless their command line says otherwise.
+inline DataToolOutcome runDataTool(const std::vector<std::string>& arguments, std::FILE* standardOutput = nullptr,
+                                   const ScanSettings& tuning = {}) {
   char* outText = nullptr;
   char* errText = nullptr;
   size_t outSize = 0, errSize = 0;
   std::FILE* out = open_memstream(&outText, &outSize);
   std::FILE* err = open_memstream(&errText, &errSize);
   DataToolOutcome outcome;
-  outcome.status = data::runDataTool(arguments, standardOutput ? standardOutput : out, err);
+  outcome.status = data::runDataTool(arguments, standardOutput ? standardOutput : out, err, tuning);
   std::fclose(out);
   std::fclose(err);
   outcome.out.assign(outText, outSize);
@@ -32,6 +34,10 @@ inline DataToolOutcome runDataTool(const std::vector<std::string>& arguments, st
   std::free(outText);
   std::free(errText);
   return outcome;
+}
+
+inline DataToolOutcome runDataTool(const std::vector<std::string>& arguments, const ScanSettings& tuning) {
+  return runDataTool(arguments, nullptr, tuning);
 }
 
 }  // namespace veltor::testing

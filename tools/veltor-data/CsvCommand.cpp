@@ -194,17 +194,27 @@ int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::F
   const std::string& path = input.shownName();
   const DataSource source = input.source();
   OutputFile target(outputPath, out, input);
-  auto write = [&](std::string_view bytes) {
-    if (!bytes.empty()) target.write(bytes);
+  // Rows go out a megabyte or so at a time, each piece ending with the first row that reaches
+  // the megabyte, however the file was cut into parts: what a failure leaves written is the same.
+  constexpr size_t flushAt = size_t{1} << 20;
+  std::string pending;
+  auto write = [&](std::string_view rows) {
+    pending += rows;
+    size_t from = 0;
+    while (pending.size() - from >= flushAt) {
+      const size_t end = pending.find('\n', from + flushAt - 1) + 1;
+      target.write(std::string_view(pending).substr(from, end - from));
+      from = end;
+    }
+    pending.erase(0, from);
   };
-  // The header row goes out with the first rows, so a file whose first lines are wrong gets none.
-  std::string header;
   bool headed = false;
   auto head = [&](int channelCount) {
-    header = start ? "time," : "";
+    std::string header = start ? "time," : "";
     header += "elapsed_s";
     for (int c = 1; c <= channelCount; ++c) header += ",ch" + std::to_string(c) + "_mV";
     header += '\n';
+    write(header);
     headed = true;
   };
   int channelCount = 0;
@@ -218,13 +228,11 @@ int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::F
           std::fprintf(err, "veltor-data csv: %s:%llu: the last record is cut %s; its whole values are kept\n",
                        path.c_str(), static_cast<unsigned long long>(end.linesBefore + *part.cutLine),
                        part.cutNote.c_str());
-        write(header);
-        header.clear();
         write(std::string_view(part.text.data(), part.used));
       });
   if (!error.empty()) throw FileError(path + ": " + error);
   if (!headed) head(channelCount);
-  write(header);
+  if (!pending.empty()) target.write(pending);
   target.commit();
   return 0;
 }

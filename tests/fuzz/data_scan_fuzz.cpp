@@ -1,0 +1,58 @@
+// The scan of a whole data file on any bytes: stats and csv read with one thread in one part give
+// what four threads give with the file cut into small parts, byte for byte, status and messages
+// included. The first byte sets the size of the parts.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fuzz/FuzzCheck.h"
+#include "tools/veltor-data/DataTool.h"
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out, err;
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome run(const std::vector<std::string>& arguments, const veltor::ScanSettings& settings) {
+  char* outText = nullptr;
+  char* errText = nullptr;
+  size_t outSize = 0, errSize = 0;
+  std::FILE* out = open_memstream(&outText, &outSize);
+  std::FILE* err = open_memstream(&errText, &errSize);
+  Outcome outcome{veltor::data::runDataTool(arguments, out, err, settings), {}, {}};
+  std::fclose(out);
+  std::fclose(err);
+  outcome.out.assign(outText, outSize);
+  outcome.err.assign(errText, errSize);
+  std::free(outText);
+  std::free(errText);
+  return outcome;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const size_t partBytes = 1 + data[0] % 64;
+  const int file = memfd_create("run.dat", 0);
+  FUZZ_CHECK(file >= 0);
+  FUZZ_CHECK(write(file, data + 1, size - 1) == static_cast<ssize_t>(size - 1));
+  const std::string path = "/proc/self/fd/" + std::to_string(file);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"stats", path}, std::vector<std::string>{"csv", path}}) {
+    const Outcome one = run(arguments, veltor::ScanSettings{1, size_t{1} << 20});
+    const Outcome four = run(arguments, veltor::ScanSettings{4, partBytes});
+    FUZZ_CHECK(one == four);
+  }
+  close(file);
+  return 0;
+}
