@@ -1,7 +1,8 @@
-// Writes a data file as the logger would after a long run at one set a second, four channels:
-// the default signals of veltor-sim (sine, square, ramp, noise), in the logger's own record
-// format. For the benchmarks of veltor-data.
-// Usage: veltor_make_data_file FILE [SECONDS]   (default a year, 31536000 records, about 1.4 GB)
+// Writes a data file as the logger would after a long run, four channels: the default signals
+// of veltor-sim (sine, square, ramp, noise), in the logger's own record format, one set every
+// INTERVAL seconds. For the benchmarks of veltor-data.
+// Usage: veltor_make_data_file FILE [SECONDS [INTERVAL]]
+//   (default a year at one set a second: 31536000 records, about 1.4 GB)
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,11 +13,16 @@
 #include "chart/Chart.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fputs("usage: veltor_make_data_file FILE [SECONDS]\n", stderr);
+  if (argc < 2 || argc > 4) {
+    std::fputs("usage: veltor_make_data_file FILE [SECONDS [INTERVAL]]\n", stderr);
     return 2;
   }
-  const long long seconds = argc == 3 ? std::atoll(argv[2]) : 365LL * 86400;
+  const long long seconds = argc >= 3 ? std::atoll(argv[2]) : 365LL * 86400;
+  const long long interval = argc == 4 ? std::atoll(argv[3]) : 1;
+  if (interval < 1) {
+    std::fputs("veltor_make_data_file: the interval is 1 s or more\n", stderr);
+    return 2;
+  }
   std::FILE* file = std::fopen(argv[1], "wb");
   if (!file) {
     std::perror(argv[1]);
@@ -25,7 +31,7 @@ int main(int argc, char** argv) {
   uint64_t noise = 1;
   std::string text;
   text.reserve(1 << 21);
-  for (long long t = 0; t < seconds; ++t) {
+  for (long long t = 0; t < seconds; t += interval) {
     const double s = static_cast<double>(t);
     noise = noise * 6364136223846793005ull + 1442695040888963407ull;
     const double mv[4] = {500 * std::sin(2 * std::numbers::pi * std::fmod(s / 60, 1.0)),

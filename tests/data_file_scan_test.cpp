@@ -125,6 +125,35 @@ std::string loggerRecord(int seconds, std::initializer_list<int> counts) {
   return line + "\r\n";
 }
 
+TEST(DataFileScan, EveryValueTheLoggerWritesIsReadInOnePass) {
+  // Every zero-corrected difference the board can give, through the logger's own picture, in
+  // each place of a four-channel line.
+  for (int32_t counts = -131071; counts <= 131071; ++counts) {
+    const std::string value = formatMillivolts(static_cast<float>(counts) / 64.0f);
+    const std::string line = "12:34:56 " + value + "   +0.00 " + value + " " + value + "\r\n";
+    ScannedRecord r;
+    const char* end = scanLoggerLine(line.data(), r);
+    ASSERT_EQ(end, line.data() + line.size()) << line;
+    ASSERT_EQ(r.valueCount, 4);
+    int64_t expected = 0;
+    ASSERT_TRUE(exactHundredths(r.values[0], expected));
+    std::string text = value.substr(value.find_first_not_of(" %"));
+    if (text[0] == '+') text.erase(0, 1);
+    for (size_t c : {0, 2, 3}) {
+      ASSERT_EQ(r.values[c], text) << line;
+      ASSERT_EQ(r.hundredths[c], expected) << line;
+    }
+    ASSERT_EQ(r.hundredths[1], 0);
+    ASSERT_EQ(r.elapsedSeconds, 12 * 3600 + 34 * 60 + 56);
+  }
+  // What is not in the picture is left to the general parser.
+  for (const char* odd : {"00:00:00  +1.0x\r\n", "00:00:00 +-1.00\r\n", "00:00:00  1+1.00\r\n", "00:00:00 \t+1.00\r\n",
+                          "00:00:00   +1.001\r\n", "00:00:00 + 12.00\r\n", "00:00:00 +1.00\r\r\n"}) {
+    ScannedRecord r;
+    EXPECT_EQ(scanLoggerLine(odd, r), nullptr) << odd;
+  }
+}
+
 struct FileCase {
   const char* name;
   std::string bytes;

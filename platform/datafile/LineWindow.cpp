@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/datafile/RecordReader.h"
+#include "platform/datafile/RecordScan.h"
 
 namespace veltor {
 
@@ -16,7 +17,10 @@ size_t capacityFor(uint64_t wanted) {
 }  // namespace
 
 LineWindow::LineWindow(const DataSource& source, uint64_t offset, uint64_t wanted)
-    : source_(source), capacity_(capacityFor(wanted)), data_(new char[capacity_ + 1]), base_(offset) {
+    : source_(source),
+      capacity_(capacityFor(wanted)),
+      data_(new char[capacity_ + 1 + scan::readAhead]()),
+      base_(offset) {
   data_[0] = '\n';
 }
 

@@ -4,6 +4,7 @@
 // that also finds the line's end; anything else goes to the reader's general line parser, so that
 // both give the same records, values and reasons.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,39 @@ namespace veltor {
 namespace scan {
 inline bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 inline int digit(char c) { return c - '0'; }
+
+// Bytes the scan may read past the line feed after the data: a field is taken 8 bytes at a time.
+inline constexpr size_t readAhead = 16;
+
+// A value in the picture of the logger's file, 8 bytes from the blank before it: " +123.45",
+// "  -12.50", "   +0.00", the point at byte 5. Taken 8 bytes at once: its hundredths and the
+// bytes of its text (from the sign when it is "-", else after it); false for anything else.
+inline bool loggerField(const char* p, int64_t& hundredths, const char*& text) {
+  constexpr uint64_t high = 0x8080808080808080ull;
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  const uint64_t low = v & 0x7F7F7F7F7F7F7F7Full;
+  const uint64_t digits = ((low | high) - 0x3030303030303030ull) & ~(low + 0x4646464646464646ull) & ~v & high;
+  // A blank, sign and digits in bytes 1 to 4 (the digits ending at byte 4), the point, two digits.
+  if ((v & 0xFF) != ' ' || ((v >> 40) & 0xFF) != '.' || (digits & 0x8080008000000000ull) != 0x8080008000000000ull)
+    return false;
+  const auto whole = static_cast<uint32_t>(digits >> 8);     // bytes 1 to 4
+  const int first = __builtin_ctz(whole | 0x80000000u) / 8;  // the sign's byte, before the first digit
+  if (first == 0 || whole != (0x80808080u & (~0u << (8 * first)))) return false;
+  const auto sign = static_cast<char>(v >> (8 * first));
+  const uint64_t blanks = (uint64_t{1} << (8 * first)) - 256;  // bytes 1 to first-1
+  if ((sign != '+' && sign != '-') || (v & blanks) != (0x2020202020202020ull & blanks)) return false;
+  if (p[8] != ' ' && p[8] != '\r' && p[8] != '\n') return false;
+  // The digits' values, the point left out: 0 0 d d d d d d, read as one eight-digit number.
+  const uint64_t values = v & 0x0F0F0F0F0F0F0F0Full & ((digits >> 7) * 0xFF);
+  uint64_t n = ((values & 0x000000FFFFFFFF00ull) << 8) | (values & 0xFFFF000000000000ull);
+  n = (n * 2561) >> 8;
+  n = ((n & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+  n = ((n & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+  hundredths = sign == '-' ? -static_cast<int64_t>(n) : static_cast<int64_t>(n);
+  text = sign == '-' ? p + first : p + first + 1;
+  return true;
+}
 }  // namespace scan
 
 // The line at `p` in the logger's layout, read up to and including its line feed: the record is
@@ -39,6 +73,16 @@ inline const char* scanLoggerLine(const char* p, ScannedRecord& r) {
   r.inexact = 0;
   int count = 0;
   while (*p == ' ') {
+    if (count < largestChannelCount) {
+      const char* text = nullptr;
+      const auto index = static_cast<size_t>(count);
+      if (scan::loggerField(p, r.hundredths[index], text)) {
+        r.values[index] = std::string_view(text, static_cast<size_t>(p + 8 - text));
+        ++count;
+        p += 8;
+        continue;
+      }
+    }
     while (*p == ' ') ++p;
     if (*p == '\r' || *p == '\n') break;
     if (count == largestChannelCount) return nullptr;
