@@ -148,7 +148,8 @@ TEST(DataFileScan, EveryValueTheLoggerWritesIsReadInOnePass) {
   }
   // What is not in the picture is left to the general parser.
   for (const char* odd : {"00:00:00  +1.0x\r\n", "00:00:00 +-1.00\r\n", "00:00:00  1+1.00\r\n", "00:00:00 \t+1.00\r\n",
-                          "00:00:00   +1.001\r\n", "00:00:00 + 12.00\r\n", "00:00:00 +1.00\r\r\n"}) {
+                          "00:00:00   +1.001\r\n", "00:00:00 + 12.00\r\n", "00:00:00 +1.00\r\r\n",
+                          "88888888888888888888:00:00  +1.00\r\n", "0:00:00 +88888888888888888888.00\r\n"}) {
     ScannedRecord r;
     EXPECT_EQ(scanLoggerLine(odd, r), nullptr) << odd;
   }

@@ -59,7 +59,7 @@ inline const char* scanLoggerLine(const char* p, ScannedRecord& r) {
   using scan::isDigit;
   const char* const line = p;
   int64_t hours = 0;
-  while (isDigit(*p)) hours = hours * 10 + digit(*p++);
+  while (isDigit(*p) && p - line <= 12) hours = hours * 10 + digit(*p++);
   if (p == line || p - line > 12 || *p != ':') return nullptr;
   if (!isDigit(p[1]) || !isDigit(p[2]) || p[3] != ':' || !isDigit(p[4]) || !isDigit(p[5])) return nullptr;
   const int minutes = digit(p[1]) * 10 + digit(p[2]);
@@ -97,7 +97,7 @@ inline const char* scanLoggerLine(const char* p, ScannedRecord& r) {
     }
     const char* digits = p;
     int64_t value = 0;
-    while (isDigit(*p)) value = value * 10 + digit(*p++);
+    while (isDigit(*p) && p - digits <= 10) value = value * 10 + digit(*p++);
     // Ten whole digits at most keep every sum of a part of the file inside 64 bits.
     if (p == digits || p - digits > 10) return nullptr;
     if (p[0] != '.' || !isDigit(p[1]) || !isDigit(p[2])) return nullptr;
