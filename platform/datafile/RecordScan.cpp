@@ -8,7 +8,10 @@ bool exactHundredths(std::string_view text, int64_t& hundredths) {
   if (negative) ++at;
   int64_t value = 0;
   int whole = 0;
-  for (; at < text.size() && scan::isDigit(text[at]); ++at, ++whole) value = value * 10 + scan::digit(text[at]);
+  for (; at < text.size() && scan::isDigit(text[at]); ++at) {
+    if (++whole > 10) return false;
+    value = value * 10 + scan::digit(text[at]);
+  }
   int decimals = 0;
   if (at < text.size() && text[at] == '.') {
     for (++at; at < text.size() && scan::isDigit(text[at]); ++at, ++decimals) {
@@ -16,7 +19,7 @@ bool exactHundredths(std::string_view text, int64_t& hundredths) {
       value = value * 10 + scan::digit(text[at]);
     }
   }
-  if (at != text.size() || whole == 0 || whole > 10) return false;
+  if (at != text.size() || whole == 0) return false;
   for (; decimals < 2; ++decimals) value *= 10;
   hundredths = negative ? -value : value;
   return true;
