@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "tools/veltor-data/DataInput.h"
@@ -94,8 +95,8 @@ void appendTime(std::string& out, int64_t seconds) {
 // The rows of one part of the file, written into a buffer that grows as it fills.
 struct CsvPart {
   const std::optional<Start>& runStart;  // --start
-  std::string text;
-  size_t used = 0;
+  std::unique_ptr<char[]> text;          // the rows, `used` of `capacity` bytes
+  size_t capacity = 0, used = 0;
   bool sawRecord = false;
   int channelCount = 0;
   std::optional<uint64_t> cutLine;  // the cut last record, and what it holds
@@ -103,11 +104,20 @@ struct CsvPart {
   std::optional<uint64_t> notRecordLine;  // the first line that is not a record; nothing after it counts
   std::string notRecordWhy;
 
-  explicit CsvPart(const std::optional<Start>& started) : runStart(started) {}
-  char* room(size_t bytes) {
-    if (text.size() - used < bytes) text.resize(std::max(2 * text.size(), used + bytes + 4096));
-    return text.data() + used;
+  // `expected`: about the bytes the rows of a part take, so that they seldom need more room.
+  CsvPart(const std::optional<Start>& started, size_t expected) : runStart(started) { grow(expected); }
+  void grow(size_t bytes) {
+    std::unique_ptr<char[]> larger(new char[bytes]);
+    if (used) std::memcpy(larger.get(), text.get(), used);
+    text = std::move(larger);
+    capacity = bytes;
   }
+  // Room for `bytes` and a copy of 16 bytes beyond them.
+  char* room(size_t bytes) {
+    if (capacity - used < bytes + 16) grow(std::max(2 * capacity, used + bytes + 4096));
+    return text.get() + used;
+  }
+  std::string_view rows() const { return std::string_view(text.get(), used); }
   void record(const ScannedRecord& r, const FileStart& start) {
     if (notRecordLine) return;
     sawRecord = true;
@@ -132,13 +142,17 @@ struct CsvPart {
     for (int c = 0; c < channelCount; ++c) {
       *p++ = ',';
       if (c < r.valueCount) {
+        // The window and the rows both have 16 bytes of room after any value: copied in one move.
         const std::string_view value = r.values[static_cast<size_t>(c)];
-        std::memcpy(p, value.data(), value.size());
+        if (value.size() <= 16)
+          std::memcpy(p, value.data(), 16);
+        else
+          std::memcpy(p, value.data(), value.size());
         p += value.size();
       }
     }
     *p++ = '\n';
-    used = static_cast<size_t>(p - text.data());
+    used = static_cast<size_t>(p - text.get());
   }
   void notRecord(uint64_t line, std::string_view why) {
     if (notRecordLine) return;
@@ -199,14 +213,14 @@ int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::F
   constexpr size_t flushAt = size_t{1} << 20;
   std::string pending;
   auto write = [&](std::string_view rows) {
-    pending += rows;
-    size_t from = 0;
-    while (pending.size() - from >= flushAt) {
-      const size_t end = pending.find('\n', from + flushAt - 1) + 1;
-      target.write(std::string_view(pending).substr(from, end - from));
-      from = end;
+    while (pending.size() + rows.size() >= flushAt) {
+      const size_t end = rows.find('\n', flushAt - pending.size() - 1) + 1;
+      if (!pending.empty()) target.write(pending);
+      pending.clear();
+      target.write(rows.substr(0, end));
+      rows.remove_prefix(end);
     }
-    pending.erase(0, from);
+    pending += rows;
   };
   bool headed = false;
   auto head = [&](int channelCount) {
@@ -219,7 +233,8 @@ int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::F
   };
   int channelCount = 0;
   const std::string error = scanDataFile(
-      source, settings, [&](const FileStart&) { return CsvPart(start); },
+      source, settings,
+      [&](const FileStart&) { return CsvPart(start, settings.partBytes + settings.partBytes / 4 + 4096); },
       [&](CsvPart&& part, const PartEnd& end) {
         if (part.sawRecord && !headed) head(channelCount = part.channelCount);
         if (part.notRecordLine)
@@ -228,7 +243,7 @@ int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::F
           std::fprintf(err, "veltor-data csv: %s:%llu: the last record is cut %s; its whole values are kept\n",
                        path.c_str(), static_cast<unsigned long long>(end.linesBefore + *part.cutLine),
                        part.cutNote.c_str());
-        write(std::string_view(part.text.data(), part.used));
+        write(part.rows());
       });
   if (!error.empty()) throw FileError(path + ": " + error);
   if (!headed) head(channelCount);
