@@ -57,11 +57,12 @@ void NotifySink::setTaken(const SetValues& set) {
 void NotifySink::waiting(std::chrono::nanoseconds& sleep) {
   if (pingEvery_.count() == 0) return;
   const auto now = now_();
-  if (now - lastPing_ >= pingEvery_) {
+  // A ping that would fall due before this sleep ends goes now, while the wait is awake anyway:
+  // a wake-up is added only where the wait would sleep longer than half the period.
+  if (now + sleep >= lastPing_ + pingEvery_) {
     lastPing_ = now;
     send_("WATCHDOG=1\n");
   }
-  // Awake again before the next ping is due; with a watchdog of seconds the wait is awake anyway.
   sleep = std::min(sleep, std::chrono::duration_cast<std::chrono::nanoseconds>(lastPing_ + pingEvery_ - now));
 }
 
