@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "chart/Chart.h"
+#include "platform/port/LptBase.h"
 
 namespace veltor {
 
@@ -71,7 +72,7 @@ std::string isoTimeText(WallClock time) {
 std::string LoggerName::forPort(int32_t portBase) const {
   if (!given.empty()) return given;
   if (simulated) return hostName + "-sim";
-  return hostName + (portBase == 0x278 ? "-lpt2" : "-lpt1");
+  return hostName + (portBase == lptBase(2) ? "-lpt2" : "-lpt1");
 }
 
 std::string loggerNameProblem(const std::string& name) {
