@@ -171,6 +171,12 @@ int runSetupCheck(int lpt, const PortPaths& paths, std::FILE* out) {
   checkModules(report, paths);
 
   PortBackendChoice backend = choosePortBackend(paths, base);
+  if (backend.directIo == DirectIo::locked) {
+    // Another logger drives the port: the check claims nothing and reads nothing of it.
+    report.fail("port: " + backend.failure);
+    report.text(name + " cannot be used: fix the first failure above and check again");
+    return exitStatus::hostError;
+  }
   // The check only looks; the port is had again below, as the logger has it.
   const bool served = backend.port != nullptr;
   backend.port.reset();
@@ -207,6 +213,7 @@ int runSetupCheck(int lpt, const PortPaths& paths, std::FILE* out) {
       break;
     case DirectIo::turnedOff: report.skip("direct port I/O: turned off"); break;
     case DirectIo::refused: report.fail(backend.directError->message + "; or load ppdev (sudo modprobe ppdev)"); break;
+    case DirectIo::locked: report.fail("direct port I/O: " + backend.failure); break;
     case DirectIo::serves:
       report.ok("direct port I/O at " + portBase + ": allowed; the logger drives the port this way");
       break;

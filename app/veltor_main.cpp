@@ -2,6 +2,7 @@
 // dialogue; the command line asks for the help, the version or the set-up check, and says how the
 // run is hosted.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "app/VeltorOptions.h"
 #include "platform/port/HardwarePort.h"
 #include "platform/port/PpdevPort.h"
+#include "platform/Privilege.h"
 #include "platform/RealHost.h"
 #include "platform/StandardDescriptors.h"
 #include "platform/Unwind.h"
@@ -36,7 +38,10 @@ int main(int argc, char** argv) {
     std::fputs(("veltor: " + exports.problem() + "\n").c_str(), stderr);
     return exitStatus::hostError;
   }
-  auto port = makeHardwarePort();
+  // Root is kept only until the port is had; a run by root itself is told so, once.
+  const RootStarter starter = rootStarter(std::getenv("SUDO_UID"), std::getenv("SUDO_GID"));
+  if (const std::string note = rootNote(starter, "veltor"); !note.empty()) std::fputs(note.c_str(), stderr);
+  auto port = makeHardwarePort([starter] { giveUpRoot(starter); });
   try {
     auto host = makeRealHost(*port, hostSetup(commandLine.run));
     return runProgram(*host, exports.makeSinks(*host), commandLine.run);

@@ -10,6 +10,7 @@
 #include "app/Program.h"
 #include "app/SimOptions.h"
 #include "platform/LoggerFiles.h"
+#include "platform/Privilege.h"
 #include "platform/RealHost.h"
 #include "platform/StandardDescriptors.h"
 #include "platform/sim/Replay.h"
@@ -35,6 +36,16 @@ int main(int argc, char** argv) {
       say(stderr, "veltor-sim: " + commandLine.message + "\n" + simUsage());
       return exitStatus::hostError;
     case SimCommandLine::Action::run: break;
+  }
+
+  // The simulated board needs no root at all: it is given up before any file is opened.
+  const RootStarter starter = rootStarter(std::getenv("SUDO_UID"), std::getenv("SUDO_GID"));
+  if (const std::string note = rootNote(starter, "veltor-sim"); !note.empty()) say(stderr, note);
+  try {
+    giveUpRoot(starter);
+  } catch (const FatalError& e) {
+    say(stderr, std::string("veltor-sim: ") + e.what() + "\n");
+    return e.status;
   }
 
   const SimOptions& options = commandLine.options;

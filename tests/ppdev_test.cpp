@@ -1,6 +1,8 @@
 // The hardware port: which /dev/parportN serves a port address, read from a fake /proc tree, and
 // what the program says when no port can be had.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include "platform/port/DirectPort.h"
 #include "platform/port/HardwarePort.h"
 #include "platform/port/PortBackend.h"
+#include "platform/port/PortLock.h"
 #include "platform/port/PpdevPort.h"
 #include "platform/Unwind.h"
 
@@ -39,7 +42,11 @@ class HardwarePortTree : public ::testing::Test {
   void kernelPort(int number, const std::string& baseAddr) {
     file("proc/sys/dev/parport/parport" + std::to_string(number) + "/base-addr", baseAddr);
   }
-  PortPaths paths() const { return {(root / "proc").string(), (root / "dev").string(), false}; }
+  PortPaths paths() const {
+    PortPaths p{(root / "proc").string(), (root / "dev").string(), false};
+    p.lock = (root / "lock").string();
+    return p;
+  }
   std::string dev() const { return (root / "dev").string(); }
 
   // The message of the FatalError that the first access throws.
@@ -210,6 +217,80 @@ TEST_F(HardwarePortTree, LetsDirectPortIoStandInOnlyWherePpdevIsMissing) {
     EXPECT_EQ(choice.failure, choice.ppdevError ? choice.ppdevError->message : choice.ppdev.failure);
     EXPECT_FALSE(choice.failure.empty());
   }
+}
+
+// Another process holds the lock of the port at 0x378 until it is told to go (a byte on its pipe).
+struct LockHolder {
+  pid_t pid = -1;
+  int go[2] = {-1, -1};
+  LockHolder(const std::string& lockDir, int32_t base) {
+    int ready[2];
+    if (pipe(ready) != 0 || pipe(go) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      close(go[1]);
+      char byte = 0;
+      try {
+        PortLock lock(lockDir, base);
+        [[maybe_unused]] ssize_t n = ::write(ready[1], &byte, 1);
+        n = ::read(go[0], &byte, 1);
+      } catch (const PortLockError&) {
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(go[0]);
+    char byte;
+    if (::read(ready[0], &byte, 1) != 1) pid = -1;
+    close(ready[0]);
+  }
+  ~LockHolder() {
+    close(go[1]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+  }
+};
+
+TEST_F(HardwarePortTree, APortDrivenDirectlyByAnotherProcessIsRefusedWithItsPid) {
+  fs::create_directories(root / "lock");
+  kernelPort(0, "888\t0\n");
+  file("dev/parport0", "");  // a device there: ppdev would be tried first, but is not touched
+  const std::string lockFile = paths().lock + "/LCK..port-0x378";
+  {
+    LockHolder other(paths().lock, 0x378);
+    ASSERT_GT(other.pid, 0);
+    EXPECT_EQ(portLockHolder(paths().lock, 0x378), other.pid);
+    EXPECT_EQ(portLockHolder(paths().lock, 0x278), 0) << "another port's lock is its own";
+    const std::string inUse = "the port at 0x378 is in use by another veltor (pid " + std::to_string(other.pid) +
+                              "), which drives it by direct port I/O; fix: end that one first";
+    const PortBackendChoice choice = choosePortBackend(paths(), 0x378);
+    EXPECT_EQ(choice.port, nullptr);
+    EXPECT_EQ(choice.directIo, DirectIo::locked);
+    EXPECT_EQ(choice.lockHolder, other.pid);
+    EXPECT_EQ(choice.failure, inUse);
+    EXPECT_FALSE(choice.ppdevError) << "the device was opened";
+    EXPECT_EQ(firstAccessFailure(), inUse);
+    try {
+      PortLock second(paths().lock, 0x378);
+      ADD_FAILURE() << "a second lock of the port";
+    } catch (const PortLockError& e) {
+      EXPECT_EQ(e.holder, other.pid);
+      EXPECT_EQ(e.message, inUse);
+    }
+  }
+  // The holder gone, the lock is free without anybody removing its file.
+  EXPECT_TRUE(fs::exists(lockFile));
+  EXPECT_EQ(portLockHolder(paths().lock, 0x378), 0);
+  EXPECT_NO_THROW(PortLock(paths().lock, 0x378));
+  EXPECT_EQ(fs::status(lockFile).permissions() & fs::perms::all, fs::perms(0666)) << "any user's logger takes it";
+  // The directory is anybody's: a link or a second name there is never opened for the lock.
+  fs::remove(lockFile);
+  fs::create_symlink(root / "elsewhere", lockFile);
+  EXPECT_THROW(PortLock(paths().lock, 0x378), PortLockError);
+  EXPECT_FALSE(fs::exists(root / "elsewhere")) << "the lock followed a link";
+  fs::remove(lockFile);
+  file("precious", "kept\n");
+  fs::create_hard_link(root / "precious", lockFile);
+  EXPECT_THROW(PortLock(paths().lock, 0x378), PortLockError);
 }
 
 TEST_F(HardwarePortTree, OpensNothingBeforeTheFirstAccess) {

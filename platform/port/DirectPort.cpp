@@ -46,7 +46,7 @@ std::optional<IoPortRange> listedParallelPort(const std::string& procRoot, int32
   return std::nullopt;
 }
 
-DirectPort::DirectPort(int32_t base) : base_(base) {
+DirectPort::DirectPort(int32_t base, std::unique_ptr<PortLock> lock) : base_(base), lock_(std::move(lock)) {
   if (::ioperm(static_cast<unsigned long>(base), registers, 1) != 0) {
     const int error = errno;
     throw DirectPortError{"direct port I/O at " + hexText(base) + ": " + std::strerror(error) +

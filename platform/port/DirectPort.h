@@ -2,11 +2,13 @@
 // The parallel port by direct port I/O (x86 only): for a process with the right to it, where the
 // kernel lists a parallel port at the address. Never used blind.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/port/PortAccess.h"
+#include "platform/port/PortLock.h"
 
 namespace veltor {
 
@@ -25,8 +27,9 @@ std::optional<IoPortRange> listedParallelPort(const std::string& procRoot, int32
 
 class DirectPort : public PortAccess {
  public:
-  // Gains the three registers at `base` (ioperm); throws DirectPortError saying why it cannot.
-  explicit DirectPort(int32_t base);
+  // Gains the three registers at `base` (ioperm), holding `lock` for as long as it drives them;
+  // throws DirectPortError saying why it cannot.
+  explicit DirectPort(int32_t base, std::unique_ptr<PortLock> lock = nullptr);
   ~DirectPort() override;
   DirectPort(const DirectPort&) = delete;
   DirectPort& operator=(const DirectPort&) = delete;
@@ -36,6 +39,7 @@ class DirectPort : public PortAccess {
 
  private:
   int32_t base_;
+  std::unique_ptr<PortLock> lock_;  // the port's lock, given up after the registers
 };
 
 struct DirectPortError {

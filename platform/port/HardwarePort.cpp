@@ -14,7 +14,7 @@ namespace {
 // that address. Without one, that access and every later one is a FatalError.
 class HardwarePort : public PortAccess {
  public:
-  explicit HardwarePort(PortPaths paths) : paths_(std::move(paths)) {}
+  HardwarePort(PortPaths paths, std::function<void()> opened) : paths_(std::move(paths)), opened_(std::move(opened)) {}
 
   void portWrite(int32_t address, uint8_t byte) override { backend(address).portWrite(address + shift_, byte); }
   uint8_t portRead(int32_t address) override { return backend(address).portRead(address + shift_); }
@@ -28,6 +28,7 @@ class HardwarePort : public PortAccess {
   void open(int32_t address);
 
   PortPaths paths_;
+  std::function<void()> opened_;  // run once the backend is open
   std::unique_ptr<PortAccess> backend_;
   int32_t shift_ = 0;    // from the address the program uses to the port's own (cards off 0x378)
   std::string failure_;  // why there is no port, once known
@@ -40,14 +41,28 @@ void HardwarePort::open(int32_t address) {
     failure_ = choice.failure;
     throw FatalError(failure_, exitStatus::hostError);
   }
-  backend_ = std::move(choice.port);
   shift_ = choice.shift;
+  if (opened_) {
+    // Before the backend serves an access: a failure here leaves the port untouched, for good.
+    try {
+      opened_();
+    } catch (const FatalError& e) {
+      failure_ = e.what();
+      throw;
+    }
+    opened_ = nullptr;
+  }
+  backend_ = std::move(choice.port);
 }
 
 }  // namespace
 
-std::unique_ptr<PortAccess> makeHardwarePort(const PortPaths& paths) { return std::make_unique<HardwarePort>(paths); }
+std::unique_ptr<PortAccess> makeHardwarePort(const PortPaths& paths, std::function<void()> opened) {
+  return std::make_unique<HardwarePort>(paths, std::move(opened));
+}
 
-std::unique_ptr<PortAccess> makeHardwarePort() { return makeHardwarePort(PortPaths{}); }
+std::unique_ptr<PortAccess> makeHardwarePort(std::function<void()> opened) {
+  return makeHardwarePort(PortPaths{}, std::move(opened));
+}
 
 }  // namespace veltor

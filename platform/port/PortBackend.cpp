@@ -8,6 +8,13 @@ PortBackendChoice choosePortBackend(const PortPaths& paths, int32_t address) {
   choice.base = choice.ppdev.port ? choice.ppdev.port->base : choice.ppdev.requestedBase;
   choice.shift = choice.base - choice.ppdev.requestedBase;
   choice.failure = choice.ppdev.failure;
+  // Driven directly by another process: neither way may touch it, not even to claim it.
+  if (const pid_t holder = portLockHolder(paths.lock, choice.base); holder != 0) {
+    choice.directIo = DirectIo::locked;
+    choice.lockHolder = holder;
+    choice.failure = portInUse(choice.base, holder);
+    return choice;
+  }
   if (choice.ppdev.port) {
     try {
       choice.port = std::make_unique<PpdevPort>(choice.ppdev.device, choice.base);
@@ -26,9 +33,19 @@ PortBackendChoice choosePortBackend(const PortPaths& paths, int32_t address) {
     choice.directIo = DirectIo::turnedOff;
   } else {
     try {
-      choice.port = std::make_unique<DirectPort>(choice.base);
+      auto lock = std::make_unique<PortLock>(paths.lock, choice.base);
+      choice.port = std::make_unique<DirectPort>(choice.base, std::move(lock));
       choice.directIo = DirectIo::serves;
       choice.failure.clear();
+    } catch (const PortLockError& e) {
+      if (e.holder != 0) {
+        choice.directIo = DirectIo::locked;
+        choice.lockHolder = e.holder;
+        choice.failure = e.message;
+      } else {
+        choice.directIo = DirectIo::refused;
+        choice.directError = DirectPortError{e.message};
+      }
     } catch (const DirectPortError& e) {
       // The ppdev failure names the fix that needs no root; it stays the one to report.
       choice.directIo = DirectIo::refused;

@@ -2,7 +2,8 @@
 // The one rule for reaching the parallel port, kept for the logger and the set-up check alike:
 // the kernel's ppdev device first; direct port I/O only where ppdev is missing, never on a port
 // that ppdev refused (another driver holds it, and the claim is what keeps us off), and only
-// where the kernel lists a parallel port at the base.
+// where the kernel lists a parallel port at the base, and under the port's lock (PortLock), which
+// also keeps ppdev off a port that another process drives directly.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@ enum class DirectIo {
   notListed,     // PROC/ioports lists no parallel port at the base (or hides the addresses)
   turnedOff,     // the paths forbid it
   refused,       // tried, and the kernel would not grant it
+  locked,        // another process drives the port this way: nothing is touched
   serves,        // the port is reached this way
 };
 
@@ -29,6 +31,7 @@ struct PortBackendChoice {
   std::optional<PpdevError> ppdevError;        // why that device could not be opened and claimed
   DirectIo directIo = DirectIo::notNeeded;     // whether direct port I/O stands in
   std::optional<DirectPortError> directError;  // why it was refused
+  pid_t lockHolder = 0;                        // the process that drives the port by direct port I/O
   int32_t base = 0;                            // the port's own base address
   int32_t shift = 0;                           // from the address the program uses to the port's own
   std::unique_ptr<PortAccess> port;            // the backend, open; empty when neither serves

@@ -16,6 +16,7 @@ struct PortPaths {
   std::string dev = "/dev";
   bool directIo = true;  // direct port I/O may be tried (tests turn it off: it would reach real ports)
   std::string sys = "/sys";
+  std::string lock = "/run/lock";  // where the lock of a port driven by direct port I/O is
 };
 
 // A parallel port the kernel has registered.

@@ -27,7 +27,9 @@ grep -q "DISPLAY" "$work/err" || { echo "FAIL: stderr does not tell what to do";
 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR -u WAYLAND_SOCKET timeout 20 "$sim" \
   </dev/null >"$work/out" 2>"$work/err"
 status=$?
-if [ $status -ne 2 ] || [ "$(wc -l <"$work/err")" -ne 1 ] || ! grep -q "^veltor-sim: no display" "$work/err"; then
+# The note of a run by root, where it is one, aside.
+grep -v '^veltor-sim: running as root: ' "$work/err" >"$work/err.logger"
+if [ $status -ne 2 ] || [ "$(wc -l <"$work/err.logger")" -ne 1 ] || ! grep -q "^veltor-sim: no display" "$work/err.logger"; then
   echo "FAIL: without XDG_RUNTIME_DIR: status $status, stderr should be the one line of the logger:"
   cat "$work/err"; fail=1
 fi

@@ -30,7 +30,8 @@ records_at_least 2 || bad "no records after SIGUSR1"
 printf '\033OP' >&3
 end_run "the run did not end on F1"
 [ "$status" -eq 0 ] || { bad "exit status $status, not 0:"; cat "$work/err"; }
-grep -v -e '^veltor-sim: simulated board' -e '^veltor: the chart started' "$work/err" | grep -q . && { bad "stderr:"; cat "$work/err"; }
+grep -v -e '^veltor-sim: simulated board' -e '^veltor: the chart started' -e '^veltor-sim: running as root: ' "$work/err" |
+  grep -q . && { bad "stderr:"; cat "$work/err"; }
 grep -q "^? Y$" "$work/out" || bad "the dialogue did not reach the start answer"
 records=$(tr -cd '\n' <"$work/run.dat" | wc -c)
 [ "$records" -ge 2 ] || bad "only $records records"

@@ -22,8 +22,10 @@ run() {
   done
   printf '\033OP' >&3
   end_run "$name: the run did not end on F1"
-  # The simulator's own line at its start is not the logger's, nor the clock time of the start.
-  grep -v -e '^veltor-sim: simulated board' -e '^veltor: the chart started at ' "$work/$name.err" >"$work/$name.reports"
+  # The simulator's own line at its start is not the logger's, nor the clock time of the start,
+  # nor the note of a run by root.
+  grep -v -e '^veltor-sim: simulated board' -e '^veltor: the chart started at ' -e '^veltor-sim: running as root: ' \
+    "$work/$name.err" >"$work/$name.reports"
 }
 
 run absent --absent

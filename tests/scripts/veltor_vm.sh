@@ -4,7 +4,8 @@
 # checked as the host saw it (tests/vm/board_traffic.py): ppdev and direct port I/O, LPT1 and
 # LPT2, a port off the standard addresses, and the refusals (port held by lp, no permission, no
 # port), and the set-up check (veltor --check) on a port with no board through ppdev and by
-# direct port I/O, held by lp and refused.
+# direct port I/O, held by lp and refused; two loggers and a check on one port by direct port
+# I/O, the later ones refused by the first one's lock.
 #
 # The emulated port's status register reads 0xD8 throughout: the board's data line rests high, so
 # every byte received is 0xFF and every reading -1; conversions are complete at the first read;
@@ -65,6 +66,30 @@ refused_run() {
   echo "printf '1\n$interval\n1\nN\nN\n' | SDL_VIDEODRIVER=dummy $1 >out 2>err"
 }
 
+# The guest command of two loggers and a check on LPT1 by direct port I/O: the first logs (at a
+# long interval, so that it rests between mark 3 and mark 4), the second and the check find the
+# port's lock held and touch nothing; then F1 ends the first.
+lock_run() {
+  cat <<EOF
+export SDL_VIDEODRIVER=dummy
+mkfifo answers
+veltor <answers >out 2>err &
+echo \$! >first.pid
+exec 3>answers
+printf '1\n60\n1\nY\nrun.dat\nY\n' >&3
+n=0
+while [ "\$(tr -cd '\n' <run.dat 2>/dev/null | wc -c)" -lt 1 ] && [ \$n -lt 600 ]; do sleep 0.05; n=\$((n + 1)); done
+mark 3
+printf '1\n60\n1\nN\nN\n' | veltor >second.out 2>second.err
+echo \$? >second.status
+veltor --check 1 >check.out 2>check.err
+echo \$? >check.status
+mark 4
+printf '\033OP' >&3
+wait \$(cat first.pid)
+EOF
+}
+
 vm_case lpt1 ppdev-lpt1 "$modules" "$(chart_run 1)"
 vm_case lpt1 check-lpt1 '' 'veltor --check 1 >out 2>err' 20
 vm_case lpt1 no-permission 'chown 0:0 /dev/parport0; chmod 0600 /dev/parport0' "$(refused_run "as_user veltor")" 20
@@ -74,6 +99,7 @@ vm_case lpt1 check-held-by-lp '' 'veltor --check >out 2>err' 20
 vm_case two ppdev-lpt2 "$modules" "$(chart_run 2)"
 vm_case two direct-lpt1 'rmmod ppdev' "$(chart_run 1)"
 vm_case two direct-lpt2 '' "$(chart_run 2)"
+vm_case two direct-lock '' "$(lock_run)" 40
 vm_case two check-direct-lpt2 '' 'veltor --check 2 >out 2>err' 20
 vm_case card ppdev-card "insmod /lib/modules/parport.ko; insmod /lib/modules/parport_pc.ko io=0xdc00 irq=none; insmod /lib/modules/ppdev.ko" "$(chart_run 1)"
 vm_case none no-port "$modules" "$(refused_run veltor)" 20
@@ -212,6 +238,29 @@ for name in check-no-permission check-held-by-lp; do
   python3 "$tests/vm/board_traffic.py" untouched "$(ls -d "$vm_results"/*/$name)/ports" >/dev/null ||
     fail "$name: the port was touched"
 done
+
+# Two loggers and a check on one port by direct port I/O: the second and the check are refused
+# with the first one's pid and touch nothing (no access between marks 3 and 4); the first runs on.
+check_lock() {
+  local dir before=$failures first in_use
+  dir=$(ls -d "$vm_results"/*/direct-lock)
+  first=$(cat "$dir/files/first.pid" 2>/dev/null)
+  in_use="the port at 0x378 is in use by another veltor (pid $first), which drives it by direct port I/O; fix: end that one first"
+  [ "$(cat "$dir/status" 2>/dev/null)" = 0 ] || fail "direct-lock: the first logger's status $(cat "$dir/status" 2>/dev/null), not 0"
+  [ "$(cat "$dir/files/second.status" 2>/dev/null)" = 2 ] ||
+    fail "direct-lock: the second logger's status $(cat "$dir/files/second.status" 2>/dev/null), not 2"
+  grep -qxF "veltor: $in_use" "$dir/files/second.err" || fail "direct-lock: the second logger did not name the first"
+  grep -q "ENTER INTERVAL" "$dir/files/second.out" && fail "direct-lock: the second logger's dialogue went on"
+  [ "$(cat "$dir/files/check.status" 2>/dev/null)" = 2 ] ||
+    fail "direct-lock: the check's status $(cat "$dir/files/check.status" 2>/dev/null), not 2"
+  grep -qxF "FAIL  port: $in_use" "$dir/files/check.out" || fail "direct-lock: the check did not name the first logger"
+  grep -qx 'M 4' "$dir/ports" || fail "direct-lock: no mark after the check"
+  [ "$(awk '/^M 3$/ { on = 1; next } /^M 4$/ { on = 0 } on' "$dir/ports" | wc -l)" = 0 ] ||
+    fail "direct-lock: the port was touched while the first logger rested"
+  grep -q '00:00:00' "$dir/files/run.dat" || fail "direct-lock: the first logger wrote no record"
+  [ "$failures" -eq "$before" ] || { show direct-lock; cat "$dir/files/second.err" "$dir/files/check.out" 2>/dev/null; }
+}
+check_lock
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s); the guests' results are in $vm_results"

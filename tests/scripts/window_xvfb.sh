@@ -67,7 +67,9 @@ wait_sim() {
 start_sim
 [ "$(xdotool getwindowname "$window")" = "VELTOR data logger (simulated board)" ] ||
   fail "the window is titled '$(xdotool getwindowname "$window")'"
-sed -n 1p "$work/err" | grep -q '^veltor-sim: simulated board, no port: 1=sine:500:60 2=square:300:40 3=ramp:' ||
+# After the note of a run by root, where it is one.
+grep -v '^veltor-sim: running as root: ' "$work/err" | sed -n 1p |
+  grep -q '^veltor-sim: simulated board, no port: 1=sine:500:60 2=square:300:40 3=ramp:' ||
   fail "stderr does not begin by naming the simulated board and its signals"
 xdotool getwindowgeometry --shell "$window" >"$work/geometry" || fail "no geometry of the window"
 x=$(sed -n 's/^X=//p' "$work/geometry")

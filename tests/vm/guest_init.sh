@@ -7,6 +7,8 @@ mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
 mount -t tmpfs tmpfs /tmp
+# As on Debian: the lock directory that anybody may write to.
+mkdir -p /run/lock && chmod 1777 /run/lock
 export PATH=/vm/bin:/usr/bin:/bin HOME=/tmp
 export LD_LIBRARY_PATH=$(cat /vm/library-path)
 
