@@ -39,12 +39,13 @@ channels=4
 # The guest command of a run of the chart on LPT$1: the answers one by one, marks where the port
 # answer has been taken and where the start question is asked, F1 once the data file holds two
 # whole records (in the wait for the third set: the interval leaves seconds of margin). What the
-# kernel says of its ports and which files veltor holds open are kept while it runs.
+# kernel says of its ports, which files veltor holds open and who it runs as are kept while it
+# runs. $2, when given, goes before the command (env SUDO_UID=...).
 chart_run() {
   cat <<EOF
 export SDL_VIDEODRIVER=dummy
 mkfifo answers
-veltor <answers >out 2>err &
+${2:-} veltor <answers >out 2>err &
 exec 3>answers
 printf '$1\n' >&3
 wait_for out 'ENTER INTERVAL' && mark 1
@@ -54,6 +55,8 @@ printf 'Y\n' >&3
 n=0
 while [ "\$(tr -cd '\n' <run.dat 2>/dev/null | wc -c)" -lt 2 ] && [ \$n -lt 600 ]; do sleep 0.05; n=\$((n + 1)); done
 ls -l /proc/\$!/fd >open-files
+grep -E '^(Uid|Gid|CapEff):' /proc/\$!/status >identity
+ls -ln run.dat >run.owner
 grep . /proc/sys/dev/parport/*/base-addr /proc/sys/dev/parport/*/devices/active >parports 2>/dev/null
 printf '\033OP' >&3
 wait \$!
@@ -94,12 +97,14 @@ vm_case lpt1 ppdev-lpt1 "$modules" "$(chart_run 1)"
 vm_case lpt1 check-lpt1 '' 'veltor --check 1 >out 2>err' 20
 vm_case lpt1 no-permission 'chown 0:0 /dev/parport0; chmod 0600 /dev/parport0' "$(refused_run "as_user veltor")" 20
 vm_case lpt1 check-no-permission '' "as_user 'veltor --check' >out 2>err" 20
+vm_case lpt1 ppdev-sudo '' "$(chart_run 1 'env SUDO_UID=1000 SUDO_GID=1000')"
 vm_case lpt1 held-by-lp 'insmod /lib/modules/lp.ko' "$(refused_run veltor)" 20
 vm_case lpt1 check-held-by-lp '' 'veltor --check >out 2>err' 20
 vm_case two ppdev-lpt2 "$modules" "$(chart_run 2)"
 vm_case two direct-lpt1 'rmmod ppdev' "$(chart_run 1)"
 vm_case two direct-lpt2 '' "$(chart_run 2)"
 vm_case two direct-lock '' "$(lock_run)" 40
+vm_case two direct-sudo '' "$(chart_run 1 'env SUDO_UID=1000 SUDO_GID=1000')"
 vm_case two check-direct-lpt2 '' 'veltor --check 2 >out 2>err' 20
 vm_case card ppdev-card "insmod /lib/modules/parport.ko; insmod /lib/modules/parport_pc.ko io=0xdc00 irq=none; insmod /lib/modules/ppdev.ko" "$(chart_run 1)"
 vm_case none no-port "$modules" "$(refused_run veltor)" 20
@@ -164,6 +169,18 @@ check_chart ppdev-lpt2 0x278 ppdev
 check_chart direct-lpt1 0x378 direct
 check_chart direct-lpt2 0x278 direct
 check_chart ppdev-card 0xdc00 ppdev 0
+# Through sudo, on a device only root may open and by direct port I/O: the run as designed after
+# the logger became user 1000 (uid and gid throughout, no capability), its data file the user's.
+check_chart ppdev-sudo 0x378 ppdev 0
+check_chart direct-sudo 0x378 direct
+for name in ppdev-sudo direct-sudo; do
+  dir=$(ls -d "$vm_results"/*/$name)
+  printf 'Uid:\t1000\t1000\t1000\t1000\nGid:\t1000\t1000\t1000\t1000\nCapEff:\t0000000000000000\n' |
+    cmp -s - "$dir/files/identity" || { fail "$name: the running logger was not user 1000 alone"; cat "$dir/files/identity"; }
+  [ "$(awk '{ print $3 }' "$dir/files/run.owner")" = 1000 ] || fail "$name: the data file belongs to $(cat "$dir/files/run.owner")"
+  grep -q 'running as root' "$dir/files/err" && fail "$name: a note of root through sudo"
+done
+grep -q 'veltor: running as root: ' "$(ls -d "$vm_results"/*/direct-lpt1)/files/err" || fail "direct-lpt1: no note of root"
 check_refused no-permission "/dev/parport0: permission denied; add the user to group lp (sudo usermod -aG lp \$USER, then log in again)"
 check_refused held-by-lp "/dev/parport0: the port is in use; unload the printer driver (sudo modprobe -r lp)"
 check_refused no-port "no parallel port at 0x378: the kernel knows none; load the modules parport_pc and ppdev"
