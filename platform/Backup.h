@@ -21,7 +21,8 @@ struct BackupPolicy {
   std::string suffix = "~";  // of a simple backup
 };
 
-// Files kept beside a data file under its name with these endings: the time journal.
+// Files kept beside a data file under its name with these endings: the time journal
+// (journalName in platform/datafile, which this part of platform does not include).
 inline constexpr std::string_view keptBeside[] = {".times"};
 
 // A control as GNU tools take it, an unambiguous abbreviation included; nothing for a bad one.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/PosixFile.h"
+#include "platform/datafile/TimeJournalFormat.h"
 #include "platform/Unwind.h"
 #include "support/ChartRun.h"
 #include "support/TempDir.h"
@@ -103,6 +104,11 @@ TEST(Backup, NamesFollowTheHighestNumberThere) {
   for (const Case& c : cases)
     EXPECT_EQ(backupName("d/run.dat", BackupPolicy{c.control, "~"}, c.folder), c.name)
         << ::testing::PrintToString(c.folder);
+}
+
+TEST(Backup, WhatIsKeptBesideIsTheTimeJournal) {
+  ASSERT_EQ(std::size(keptBeside), 1u);
+  EXPECT_EQ(journalName("d/run.dat"), "d/run.dat" + std::string(keptBeside[0]));
 }
 
 struct KeptFiles : ::testing::Test {
