@@ -99,7 +99,7 @@ std::vector<uint64_t> anchoredRecords(const std::string& text) {
 
 RecordTimes matched(const std::string& journal, const std::string& data) {
   std::FILE* file = ::fmemopen(const_cast<char*>(data.data()), data.size(), "rb");
-  RecordTimes times = RecordTimes::match(journal, file, "run.dat.times");
+  RecordTimes times = RecordTimes::match(journal, file);
   std::fclose(file);
   return times;
 }
@@ -226,7 +226,6 @@ TEST(TimeJournal, IsRefusedWhereItDoesNotBelongToItsDataFile) {
     } else {
       ASSERT_EQ(times.state(), RecordTimes::State::refused);
       EXPECT_NE(times.problem().find(c.problem), std::string::npos) << times.problem();
-      EXPECT_EQ(times.problem().rfind("run.dat.times: ", 0), 0u) << times.problem();
     }
     for (uint64_t k = 1; k <= 22; ++k) EXPECT_EQ(times.timeOf(k).has_value(), k <= c.timed) << "record " << k;
   }

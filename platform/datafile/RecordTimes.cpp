@@ -53,37 +53,37 @@ RecordTimes RecordTimes::load(const std::string& dataFile) {
   if (::stat(name.c_str(), &st) != 0) {
     if (errno == ENOENT) return times;
     times.state_ = State::refused;
-    times.problem_ = name + ": " + std::strerror(errno);
+    times.problem_ = std::strerror(errno);
     return times;
   }
   if (!S_ISREG(st.st_mode)) {
     times.state_ = State::refused;
-    times.problem_ = name + ": not an ordinary file";
+    times.problem_ = "not an ordinary file";
     return times;
   }
   std::ifstream in(name, std::ios::binary);
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) {
     times.state_ = State::refused;
-    times.problem_ = name + ": read error";
+    times.problem_ = "read error";
     return times;
   }
   std::FILE* data = std::fopen(dataFile.c_str(), "rb");
   if (!data) {
     times.state_ = State::refused;
-    times.problem_ = dataFile + ": " + std::strerror(errno);
+    times.problem_ = "the data file: " + std::string(std::strerror(errno));
     return times;
   }
-  times = match(text, data, name);
+  times = match(text, data);
   std::fclose(data);
   return times;
 }
 
-RecordTimes RecordTimes::match(const std::string& journalText, std::FILE* dataFile, const std::string& name) {
+RecordTimes RecordTimes::match(const std::string& journalText, std::FILE* dataFile) {
   RecordTimes times;
   times.state_ = State::refused;
   auto refuse = [&](const std::string& why) {
-    times.problem_ = name + ": " + why;
+    times.problem_ = why;
     return times;
   };
   std::string why;

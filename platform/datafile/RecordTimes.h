@@ -22,15 +22,17 @@ class RecordTimes {
 
   // Looks for the journal of `dataFile` (journalName) and checks it against the file.
   static RecordTimes load(const std::string& dataFile);
-  // The same from a journal's text (named `journal` in the problem) and the data file, read from
-  // where it stands.
-  static RecordTimes match(const std::string& journalText, std::FILE* dataFile, const std::string& journal);
+  // The same from a journal's text and the data file, read from where it stands.
+  static RecordTimes match(const std::string& journalText, std::FILE* dataFile);
 
   State state() const { return state_; }
-  // "run1.dat.times: why", when refused.
+  // Why the journal was refused ("it does not belong to this data file (record 1 differs)").
   const std::string& problem() const { return problem_; }
   // The set pulse of the record on line `record` (1 for the first), when the journal knows it.
   std::optional<ClockTime> timeOf(uint64_t record) const;
+  // The journal as read, and the records that have a time: the first ones, up to this count.
+  const Journal& journal() const { return journal_; }
+  uint64_t timedRecords() const { return state_ == State::matched ? timedRecords_ : 0; }
 
  private:
   State state_ = State::absent;

@@ -36,17 +36,28 @@ grep -q "^records    $records\$" "$work/stats" || fail "stats: not $records reco
 grep -q "^interval   -1 s\$" "$work/stats" || fail "stats: no interval of -1 s"
 grep -qE "^2 +[0-9]+ +1000.00 +1000.00 +1000.000 +0.000\$" "$work/stats" || fail "stats: channel 2"
 
-# csv: a header and a row per record; the values are the file's.
+# csv: a header and a row per record; the values are the file's, the clock times its journal's.
 "$data" csv "$work/first.dat" -o "$work/first.csv" 2>"$work/csv.err" || fail "csv: exit status $?"
 python3 - "$work/first.dat" "$work/first.csv" <<'PY' || fail "csv: rows differ from the records"
-import sys
+import datetime, re, sys
 records = [l for l in open(sys.argv[1], "rb").read().split(b"\r\n") if l]
 rows = open(sys.argv[2]).read().splitlines()
-assert rows[0] == "elapsed_s,ch1_mV,ch2_mV,ch3_mV,ch4_mV", rows[0]
-for record, row in zip(records, rows[1:]):
+assert rows[0] == "time,elapsed_s,ch1_mV,ch2_mV,ch3_mV,ch4_mV", rows[0]
+times = []
+whole = open(sys.argv[1], "rb").read().count(b"\r\n")
+for n, (record, row) in enumerate(zip(records, rows[1:])):
     values = record.replace(b"%", b" ").split()[1:]
-    cells = row.split(",")[1:]
-    assert [v.decode().lstrip("+") for v in values] == cells[:len(values)], (record, row)
+    cells = row.split(",")
+    if n >= whole:  # a record cut by the end of the run never reached the journal
+        assert cells[0] == "", row
+        continue
+    times.append(cells[0])
+    assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d", cells[0]), row
+    assert [v.decode().lstrip("+") for v in values] == cells[2:2 + len(values)], (record, row)
+# Each within 10 ms of its pulse (time_journal.sh holds them against the trace): of two records a
+# few microseconds apart, the second may come out up to twice that before the first.
+instants = [datetime.datetime.fromisoformat(t).timestamp() for t in times]
+assert all(b > a - 0.020 for a, b in zip(instants, instants[1:])), "the clock times go back"
 assert len(rows) - 1 == len(records), (len(rows), len(records))
 PY
 

@@ -1,9 +1,10 @@
 #!/bin/bash
-# The time journal of the real veltor-sim: every record's time as the journal gives it against the
-# wall clock of its set pulse in the VCD trace (the dump's date plus the strobe's rising edge),
-# within 10 ms, over a run whose conversions make every set late and with an F2 in it; the clock
-# time of each chart start on stderr; and a journal that cannot be written (/dev/full, deleted
-# during the run): one report, the data file whole, status 2.
+# The time journal of the real veltor-sim: every record's time as veltor-data csv gives it against
+# the wall clock of its set pulse in the VCD trace (the dump's date plus the strobe's rising edge),
+# within 10 ms, over a run whose conversions make every set late and with an F2 in it, and the same
+# for both files copied elsewhere; the clock time of each chart start on stderr; a journal that
+# cannot be written (/dev/full, deleted during the run, the trace's name): one report, the data
+# file whole, status 2; and another run's journal: not used, no time column.
 # Usage: time_journal.sh BUILD_DIR SOURCE_DIR
 set -u
 . "$(dirname "$0")/sim.bash" "$1"
@@ -44,9 +45,16 @@ grep -c '^veltor: the chart started at ' "$work/late.err" | grep -qx 1 &&
   grep -c '^veltor: the chart started again (F2) at ' "$work/late.err" | grep -qx 1 ||
   { bad "late: stderr does not give the two chart starts"; cat "$work/late.err"; }
 
-python3 - "$work/late.dat" "$work/late.dat.times" "$work/late.vcd" "$work/late.err" <<'PY' || bad "late: the journal's times"
+# The times as veltor-data csv gives them, from the journal; the same for both files copied
+# elsewhere together.
+data=$build/veltor-data
+"$data" csv "$work/late.dat" -o "$work/late.csv" || bad "late: csv's status $?"
+mkdir "$work/copy"
+cp "$work/late.dat" "$work/late.dat.times" "$work/copy/"
+"$data" csv --utc "$work/copy/late.dat" -o "$work/copy.csv" || bad "copy: csv's status $?"
+python3 - "$work/late.csv" "$work/late.dat.times" "$work/late.vcd" "$work/late.err" "$work/copy.csv" <<'PY' || bad "late: the journal's times"
 import datetime, re, sys
-data, journal, trace, err = (open(p, "rb").read().decode() for p in sys.argv[1:])
+csv, journal, trace, err, copy = (open(p, "rb").read().decode() for p in sys.argv[1:])
 
 def instant(text):  # ISO 8601 with an offset, as nanoseconds since the epoch
     m = re.fullmatch(r"(.{19})(?:\.(\d+))?(Z|[+-]\d\d:\d\d)", text)
@@ -69,18 +77,18 @@ assert len(starts) == 1, "one chart start after F2: %r" % starts
 chart = instant(starts[0].split()[1])
 said = re.search(r"^veltor: the chart started again \(F2\) at (\S+)$", err, re.M).group(1)
 assert abs(instant(said) - chart) < 10**6, (said, starts[0])
-anchors = [l.split() for l in lines if l.startswith("set ")]
-records = data.split("\r\n")[:-1]
-assert records, "no records"
+anchors = [l for l in lines if l.startswith("set ")]
+rows = [r.split(",") for r in csv.splitlines()]
+assert rows[0][0] == "time", rows[0]
+times = [instant(r[0]) for r in rows[1:] if r[0]]
+assert len(times) >= 3, "only %d records with a time" % len(times)
 # The pulses of the restarted chart, in order; the last may be that of a set F1 cut short.
 after = [p for p in pulses if p > chart]
-assert len(after) >= len(records), (len(after), len(records))
-worst = 0
-for k in range(1, len(records) + 1):
-    a = [x for x in anchors if int(x[1]) <= k][-1]
-    t = instant(a[4]) + (k - int(a[1])) * round(float(a[6]) * 10**9)
-    worst = max(worst, abs(t - after[k - 1]))
-    assert abs(t - after[k - 1]) <= 10 * 10**6, "record %d: journal %d, pulse %d" % (k, t, after[k - 1])
+assert len(after) >= len(times), (len(after), len(times))
+for k, t in enumerate(times, 1):
+    assert abs(t - after[k - 1]) <= 10 * 10**6, "record %d: csv %d, pulse %d" % (k, t, after[k - 1])
+copied = [instant(r.split(",")[0]) for r in copy.splitlines()[1:] if r.split(",")[0]]
+assert copied == times, "the copies give other times"
 assert len(anchors) <= 4, "%d anchor lines for %d records" % (len(anchors), len(records))
 PY
 
@@ -96,7 +104,7 @@ grep -qx "veltor: the time journal stops: $work/full.dat.times: No space left on
 [ "$(grep -c 'time journal' "$work/full.err")" -eq 1 ] || bad "full: the journal reported more than once"
 tr -d '\r' <"$work/full.dat" | grep -qvE '^[0-9]{2}:[0-9]{2}:[0-9]{2}  \+12\.50$' && bad "full: a record is not whole"
 
-start deleted --conversion-ms 0
+start deleted --conversion-ms 0 --channel 1=dc:7.25
 wait_records "$work/deleted.dat" 2
 rm "$work/deleted.dat.times"
 wait_records "$work/deleted.dat" 3
@@ -118,6 +126,16 @@ end_run "the run with the trace as its journal did not end on F1"
 grep -q "^veltor: the time journal stops: $work/same.dat.times: the same file as the trace" "$work/same.err" ||
   { bad "same: the journal was not refused"; cat "$work/same.err"; }
 head -c 5 "$work/same.dat.times" | grep -qF '$date' || bad "same: the trace was written over"
+
+# Another run's journal beside a data file: not used, said once, no time column.
+cp "$work/late.dat.times" "$work/deleted.dat.times"
+"$data" csv "$work/deleted.dat" -o "$work/other.csv" 2>"$work/other.err" || bad "other: csv's status $?"
+head -n 1 "$work/other.csv" | grep -qx 'elapsed_s,ch1_mV' || bad "other: $(head -n 1 "$work/other.csv")"
+grep -qx "veltor-data csv: $work/deleted.dat.times: it does not belong to this data file (record 1 differs); not used: times are elapsed only" "$work/other.err" ||
+  { bad "other: no note of the journal"; cat "$work/other.err"; }
+# And the data file on /dev/full: no time from a journal that was never written.
+"$data" csv "$work/full.dat" -o "$work/full.csv" 2>"$work/full.csv.err" || bad "full: csv's status $?"
+head -n 1 "$work/full.csv" | grep -qx 'elapsed_s,ch1_mV' || bad "full: a time column from /dev/full"
 
 [ -n "${VELTOR_KEEP:-}" ] && cp "$work"/late.dat* "$VELTOR_KEEP"
 exit $fail

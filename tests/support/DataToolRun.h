@@ -14,6 +14,9 @@ namespace veltor::testing {
 struct DataToolOutcome {
   int status = -1;
   std::string out, err;
+  // The note that a file without its time journal has elapsed times only, taken out of `err`:
+  // the tests of the journal look at it, the others at what they are about.
+  std::string elapsedOnly;
 };
 
 // With `standardOutput`, the commands write there instead, and `out` stays empty; `tuning` is how
@@ -33,6 +36,12 @@ inline DataToolOutcome runDataTool(const std::vector<std::string>& arguments, st
   outcome.err.assign(errText, errSize);
   std::free(outText);
   std::free(errText);
+  const std::string note = ": times are elapsed only\n";
+  if (const size_t at = outcome.err.find(note); at != std::string::npos) {
+    const size_t end = at + note.size();
+    outcome.elapsedOnly = outcome.err.substr(0, end);
+    outcome.err.erase(0, end);
+  }
   return outcome;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "tools/veltor-data/ClockTimes.h"
 #include "tools/veltor-data/DataInput.h"
 #include "tools/veltor-data/DataTool.h"
 #include "tools/veltor-data/OutputFile.h"
@@ -95,6 +96,9 @@ void appendTime(std::string& out, int64_t seconds) {
 // The rows of one part of the file, written into a buffer that grows as it fills.
 struct CsvPart {
   const std::optional<Start>& runStart;  // --start
+  const ClockTimes* clock = nullptr;     // the journal's times, when it is used
+  bool utc = false;                      // --utc
+  uint64_t linesBefore = 0;              // with `clock`: the file is read in order, and these lines come first
   std::unique_ptr<char[]> text;          // the rows, `used` of `capacity` bytes
   size_t capacity = 0, used = 0;
   bool sawRecord = false;
@@ -127,10 +131,15 @@ struct CsvPart {
       cutNote = cutDescription(r, channelCount);
     }
     if (!r.stamped) return;
-    if (runStart) {
+    if (runStart || clock) {
       std::string time;
-      appendTime(time, runStart->seconds + r.elapsedSeconds);
-      time += runStart->offset;
+      if (runStart) {
+        appendTime(time, runStart->seconds + r.elapsedSeconds);
+        time += runStart->offset;
+      } else if (const std::optional<ClockTime> t = clock->of(linesBefore + r.line)) {
+        // A record the journal does not know (the run ended before its entry) has an empty cell.
+        time = isoTime(*t, utc);
+      }
       time += ',';
       std::memcpy(room(time.size()), time.data(), time.size());
       used += time.size();
@@ -165,7 +174,8 @@ struct CsvPart {
 }  // namespace
 
 std::string csvUsage() {
-  return "usage: veltor-data csv FILE [-o OUT.csv] [--start 'YYYY-MM-DD HH:MM:SS'] [--jobs N]\n";
+  return "usage: veltor-data csv FILE [-o OUT.csv] [--utc] [--no-journal] [--start 'YYYY-MM-DD HH:MM:SS']\n"
+         "                        [--jobs N]\n";
 }
 
 std::string csvHelp() {
@@ -173,25 +183,35 @@ std::string csvHelp() {
          "\n"
          "Writes the records of the data file FILE as comma-separated values: a header row\n"
          "elapsed_s,ch1_mV,..., then a row per record, each value exactly as the file holds it.\n"
+         "With the file's time journal (FILE.times) a first column time gives each record's clock\n"
+         "time in ISO 8601 with milliseconds and the local offset from UTC.\n"
          "\n"
          "  -o, --output=OUT.csv  write to OUT.csv instead of standard output\n"
+         "  --utc                 the journal's times in UTC, ending in Z\n"
+         "  --no-journal          leave the time journal unread: no time column\n"
          "  --start='YYYY-MM-DD HH:MM:SS'\n"
-         "                        when the run started: adds a first column time, the start plus the\n"
-         "                        elapsed time in ISO 8601 form; T may stand for the blank, and\n"
-         "                        an offset Z or +HH:MM after it is kept on every time\n"
+         "                        for a file without a journal, when the run started: the time\n"
+         "                        column is then the start plus the elapsed time in ISO 8601 form\n"
+         "                        (the journal is not read); T may stand for the blank, and an\n"
+         "                        offset Z or +HH:MM after it is kept on every time\n"
          "  --jobs=N              read a file with N threads (default one per core)\n"
          "  -h, --help            show this text\n";
 }
 
 int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err, const ScanSettings& tuning) {
-  enum Option : size_t { output, startTime, help, jobs };
+  enum Option : size_t { output, startTime, help, jobs, utcTime, noJournal };
   using Value = OptionSpec::Value;
-  static constexpr OptionSpec specs[] = {
-      {"output", 'o', Value::required}, {"start", 0, Value::required}, {"help", 'h'}, {"jobs", 0, Value::required}};
+  static constexpr OptionSpec specs[] = {{"output", 'o', Value::required},
+                                         {"start", 0, Value::required},
+                                         {"help", 'h'},
+                                         {"jobs", 0, Value::required},
+                                         {"utc", 0},
+                                         {"no-journal", 0}};
   const CommandArguments command = readArguments(specs, arguments);
   ScanSettings settings = tuning;
   std::string outputPath;
   std::optional<Start> start;
+  bool utc = false, journal = true;
   for (const CommandLineItem& item : command.options) {
     switch (item.option) {
       case help: show(out, csvHelp()); return 0;
@@ -201,13 +221,20 @@ int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::F
         break;
       case startTime: start = parseStart(*item.value); break;
       case jobs: settings.jobs = parseJobs(*item.value); break;
+      case utcTime: utc = true; break;
+      case noJournal: journal = false; break;
     }
   }
   if (command.operands.size() != 1) throw UsageError("give one data file");
+  if (start && utc) throw UsageError("--utc is for the time journal's times; --start keeps the offset it is given");
   const DataInput input(command.operands[0], stdin);
   const std::string& path = input.shownName();
   const DataSource source = input.source();
   OutputFile target(outputPath, out, input);
+  const ClockTimes times(command.operands[0], journal && !start, "csv", err);
+  // A record's time comes from its line in the file: the parts are read in order, one thread.
+  if (times.found()) settings.jobs = 1;
+  uint64_t linesRead = 0;
   // Rows go out a megabyte or so at a time, each piece ending with the first row that reaches
   // the megabyte, however the file was cut into parts: what a failure leaves written is the same.
   constexpr size_t flushAt = size_t{1} << 20;
@@ -224,7 +251,7 @@ int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::F
   };
   bool headed = false;
   auto head = [&](int channelCount) {
-    std::string header = start ? "time," : "";
+    std::string header = start || times.found() ? "time," : "";
     header += "elapsed_s";
     for (int c = 1; c <= channelCount; ++c) header += ",ch" + std::to_string(c) + "_mV";
     header += '\n';
@@ -234,8 +261,17 @@ int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::F
   int channelCount = 0;
   const std::string error = scanDataFile(
       source, settings,
-      [&](const FileStart&) { return CsvPart(start, settings.partBytes + settings.partBytes / 4 + 4096); },
+      [&](const FileStart&) {
+        CsvPart part(start, settings.partBytes + settings.partBytes / 4 + 4096);
+        if (times.found()) {
+          part.clock = &times;
+          part.utc = utc;
+          part.linesBefore = linesRead;
+        }
+        return part;
+      },
       [&](CsvPart&& part, const PartEnd& end) {
+        linesRead = end.linesBefore + end.lines;
         if (part.sawRecord && !headed) head(channelCount = part.channelCount);
         if (part.notRecordLine)
           throw FileError(notRecordMessage(path, end.linesBefore + *part.notRecordLine, part.notRecordWhy));

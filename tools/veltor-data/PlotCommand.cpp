@@ -16,6 +16,8 @@
 
 #include "chart/Colours.h"
 #include "platform/screen/Framebuffer.h"
+#include "tools/veltor-data/ClockAxis.h"
+#include "tools/veltor-data/ClockTimes.h"
 #include "tools/veltor-data/DataInput.h"
 #include "tools/veltor-data/DataTool.h"
 #include "tools/veltor-data/OutputFile.h"
@@ -41,7 +43,9 @@ struct PlotOptions {
   std::optional<int64_t> from, to;
   std::vector<int> channels;  // 1 to 4, in the order given; empty for all of the file's
   int width = 1000, height = 560;
-  std::optional<unsigned> jobs;  // threads that read the file
+  std::optional<unsigned> jobs;                                          // threads that read the file
+  enum class Time { automatic, clock, elapsed } time = Time::automatic;  // the time axis
+  bool journal = true;                                                   // --no-journal: false
 };
 
 bool inRange(const PlotOptions& o, int64_t t) { return (!o.from || t >= *o.from) && (!o.to || t <= *o.to); }
@@ -72,12 +76,25 @@ struct Column {
   }
 };
 
+// Where a record lies along the time axis: its elapsed time, or the clock time the journal gives
+// its line (seconds of local time in the axis' offset); nowhere without one.
+struct TimePlace {
+  const ClockTimes* clock = nullptr;  // clock times from the journal; none: elapsed times
+  int32_t offset = 0;                 // the axis' offset from UTC
+  std::optional<double> of(const ScannedRecord& r, uint64_t line) const {
+    if (!clock) return static_cast<double>(r.elapsedSeconds);
+    const std::optional<ClockTime> t = clock->of(line);
+    if (!t) return std::nullopt;
+    return static_cast<double>(t->utcNanos) / 1e9 + offset;
+  }
+};
+
 // Where each record of the drawn span falls: its pixel column.
 struct ColumnPlace {
   double unitSeconds, low, perColumn;
   size_t columnCount;
-  size_t of(int64_t seconds) const {
-    const double at = (static_cast<double>(seconds) / unitSeconds - low) * perColumn;
+  size_t of(double seconds) const {
+    const double at = (seconds / unitSeconds - low) * perColumn;
     return static_cast<size_t>(std::clamp(at, 0.0, static_cast<double>(columnCount - 1)));
   }
 };
@@ -88,16 +105,19 @@ struct PlotPart {
   const PlotOptions& options;
   const std::vector<int>& channels;
   const ColumnPlace& place;
+  const TimePlace& time;
+  uint64_t linesBefore = 0;                  // on a clock axis: the file is read in order, and these come first
   size_t low = 0;                            // the first column held
   std::vector<std::vector<Column>> columns;  // per channel drawn, from `low`
-  std::optional<int64_t> seenLowest, seenHighest;
+  std::optional<double> seenLowest, seenHighest;
   std::optional<uint64_t> notRecordLine;  // the first line that is not a record; nothing after it counts
   std::string notRecordWhy;
   std::optional<uint64_t> cutLine;
   std::string cutNote;
 
-  PlotPart(const PlotOptions& o, const std::vector<int>& drawn, const ColumnPlace& p)
-      : options(o), channels(drawn), place(p) {}
+  PlotPart(const PlotOptions& o, const std::vector<int>& drawn, const ColumnPlace& p, const TimePlace& t,
+           uint64_t before)
+      : options(o), channels(drawn), place(p), time(t), linesBefore(before) {}
   void record(const ScannedRecord& r, const FileStart& start) {
     if (notRecordLine) return;
     if (r.cut) {
@@ -105,9 +125,11 @@ struct PlotPart {
       cutNote = cutDescription(r, start.channelCount);
     }
     if (!r.stamped || !inRange(options, r.elapsedSeconds)) return;
-    seenLowest = std::min(seenLowest.value_or(r.elapsedSeconds), r.elapsedSeconds);
-    seenHighest = std::max(seenHighest.value_or(r.elapsedSeconds), r.elapsedSeconds);
-    const size_t column = place.of(r.elapsedSeconds);
+    const std::optional<double> x = time.of(r, linesBefore + r.line);
+    if (!x) return;
+    seenLowest = std::min(seenLowest.value_or(*x), *x);
+    seenHighest = std::max(seenHighest.value_or(*x), *x);
+    const size_t column = place.of(*x);
     if (columns.empty()) {
       columns.assign(channels.size(), std::vector<Column>(1));
       low = column;
@@ -135,12 +157,12 @@ void setColour(cairo_t* cr, int paletteIndex) {
 }
 
 PlotOptions readOptions(const std::vector<std::string>& arguments, bool& helpAsked) {
-  enum Option : size_t { output, from, to, channels, size, help, jobs };
+  enum Option : size_t { output, from, to, channels, size, help, jobs, time, noJournal };
   using Value = OptionSpec::Value;
-  static constexpr OptionSpec specs[] = {{"output", 'o', Value::required}, {"from", 0, Value::required},
-                                         {"to", 0, Value::required},       {"channels", 0, Value::required},
-                                         {"size", 0, Value::required},     {"help", 'h'},
-                                         {"jobs", 0, Value::required}};
+  static constexpr OptionSpec specs[] = {
+      {"output", 'o', Value::required}, {"from", 0, Value::required}, {"to", 0, Value::required},
+      {"channels", 0, Value::required}, {"size", 0, Value::required}, {"help", 'h'},
+      {"jobs", 0, Value::required},     {"time", 0, Value::required}, {"no-journal", 0}};
   const CommandArguments command = readArguments(specs, arguments);
   PlotOptions options;
   helpAsked = false;
@@ -151,6 +173,15 @@ PlotOptions readOptions(const std::vector<std::string>& arguments, bool& helpAsk
       case output: options.output = text; break;
       case jobs: options.jobs = parseJobs(text); break;
       case from: options.from = parseElapsedOption("--from", text); break;
+      case time:
+        if (text == "clock")
+          options.time = PlotOptions::Time::clock;
+        else if (text == "elapsed")
+          options.time = PlotOptions::Time::elapsed;
+        else
+          throw UsageError("--time takes clock or elapsed, not '" + text + "'");
+        break;
+      case noJournal: options.journal = false; break;
       case to: options.to = parseElapsedOption("--to", text); break;
       case channels: {
         options.channels.clear();
@@ -199,6 +230,8 @@ PlotOptions readOptions(const std::vector<std::string>& arguments, bool& helpAsk
   else
     throw UsageError("the picture's name must end in .png, .svg or .pdf, not '" + options.output + "'");
   if (options.from && options.to && *options.to <= *options.from) throw UsageError("--to must lie after --from");
+  if (!options.journal && options.time == PlotOptions::Time::clock)
+    throw UsageError("--time clock needs the time journal that --no-journal leaves unread");
   return options;
 }
 
@@ -211,6 +244,8 @@ struct Drawing {
   std::vector<int> channels;
   std::vector<std::vector<Column>> columns;  // per channel drawn, per pixel column
   double left, right, top, bottom;
+  bool clock = false;  // clock times, in seconds of local time with this offset from UTC
+  int32_t offset = 0;
 
   double xOf(size_t column) const { return left + static_cast<double>(column) + 0.5; }
   double xOfTime(double t) const { return left + (t - time.low) / (time.high - time.low) * (right - left); }
@@ -254,9 +289,11 @@ struct Drawing {
     // Labels in the chart's text colour.
     setColour(cr, textColour);
     cairo_set_font_size(cr, fontSize);
-    for (double t : time.ticks) text(cr, tickLabel(time, t), xOfTime(t), bottom + 17, 0.5);
+    for (double t : time.ticks)
+      text(cr, clock ? clockTickLabel(time, t) : tickLabel(time, t), xOfTime(t), bottom + 17, 0.5);
     for (double v : millivolts.ticks) text(cr, tickLabel(millivolts, v), left - 7, yOf(v) + 4, 1);
-    text(cr, std::string("elapsed time (") + unit.name + ")", (left + right) / 2, h - 12, 0.5);
+    text(cr, clock ? clockAxisTitle(time, offset) : std::string("elapsed time (") + unit.name + ")", (left + right) / 2,
+         h - 12, 0.5);
     cairo_save(cr);
     cairo_translate(cr, 18, (top + bottom) / 2);
     cairo_rotate(cr, -M_PI / 2);
@@ -361,19 +398,25 @@ cairo_status_t writeTo(void* output, const unsigned char* data, unsigned int len
 
 std::string plotUsage() {
   return "usage: veltor-data plot FILE -o OUT.png|OUT.svg|OUT.pdf [--from TIME] [--to TIME] [--channels N,...]\n"
+         "                        [--time clock|elapsed] [--no-journal]\n"
          "                        [--size WIDTHxHEIGHT] [--jobs N]\n";
 }
 
 std::string plotHelp() {
   return plotUsage() +
          "\n"
-         "Draws the millivolts of the data file FILE over the elapsed time, one line per channel in\n"
-         "the chart's colours; the records of a pixel column as their minimum and maximum.\n"
+         "Draws the millivolts of the data file FILE over the clock time its time journal\n"
+         "(FILE.times) gives each record, or over the elapsed time, one line per channel in the\n"
+         "chart's colours; the records of a pixel column as their minimum and maximum.\n"
          "\n"
          "  -o, --output=OUT       the picture: OUT.png, OUT.svg or OUT.pdf\n"
          "  --from=TIME, --to=TIME only the records from, or up to, this elapsed time: seconds\n"
          "                         (5400) or a time stamp (1:30:00)\n"
          "  --channels=N,...       the channels to draw, e.g. 1,3 (default all of the file's)\n"
+         "  --time=clock|elapsed   the time axis: the clock time of each record, with ticks on\n"
+         "                         round clock values (the default when the journal is found), or\n"
+         "                         the elapsed time of its stamp\n"
+         "  --no-journal           leave the time journal unread: elapsed time\n"
          "  --size=WIDTHxHEIGHT    pixels for PNG, points for SVG and PDF (default 1000x560)\n"
          "  --jobs=N               read a file with N threads (default one per core)\n"
          "  -h, --help             show this text\n";
@@ -430,6 +473,21 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
       throw UsageError(name + " holds " + std::to_string(channelCount) + " channels; there is no channel " +
                        std::to_string(c));
   const std::optional<int64_t> last = lastStamp(input);
+  // Clock times where the journal gives them, unless elapsed times are asked for.
+  const ClockTimes times(options.file, options.journal && options.time != PlotOptions::Time::elapsed, "plot", err);
+  if (options.time == PlotOptions::Time::clock && !times.found())
+    throw FileError(name + ": --time clock needs its time journal");
+  TimePlace timePlace;
+  std::optional<ClockTime> firstClock;
+  if (times.found()) {
+    timePlace.clock = &times;
+    // The whole axis in the offset of the first record's time, so that it runs on through a
+    // change of daylight-saving time.
+    firstClock = times.of(1);
+    if (firstClock) timePlace.offset = firstClock->offsetSeconds;
+    // A record's time comes from its line in the file: the parts are read in order, one thread.
+    settings.jobs = 1;
+  }
 
   Drawing d{options,
             input.title(),
@@ -442,21 +500,38 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
             options.width - marginRight,
             marginTop,
             options.height - marginBottom};
+  d.clock = timePlace.clock != nullptr;
+  d.offset = timePlace.offset;
   const auto columnCount = static_cast<size_t>(d.right - d.left);
-  std::optional<int64_t> lowest = first && last ? std::min(*first, *last) : first;
-  std::optional<int64_t> highest = first && last ? std::max(*first, *last) : first;
+  std::optional<double> lowest, highest;
+  if (d.clock) {
+    // The last record's clock time is not known before a pass: the first one finds the span.
+    if (firstClock) lowest = highest = static_cast<double>(firstClock->utcNanos) / 1e9 + d.offset;
+  } else if (first) {
+    lowest = static_cast<double>(last ? std::min(*first, *last) : *first);
+    highest = static_cast<double>(last ? std::max(*first, *last) : *first);
+  }
+  // --from and --to pick records by their elapsed time; on a clock axis the span is theirs.
+  const bool fixedSpan = !d.clock && options.from && options.to;
   for (int pass = 0;; ++pass) {
-    const double low = static_cast<double>(options.from.value_or(lowest.value_or(0)));
-    const double high = static_cast<double>(options.to.value_or(highest.value_or(0)));
-    d.unit = timeUnitFor(high - low);
-    d.time = niceAxis(low / d.unit.seconds, high / d.unit.seconds, mostTicks, !options.from && !options.to);
+    if (d.clock) {
+      d.unit = TimeUnit{"s", 1};
+      d.time = clockAxis(lowest.value_or(0), highest.value_or(0), mostTicks, true);
+    } else {
+      const double low = options.from ? static_cast<double>(*options.from) : lowest.value_or(0);
+      const double high = options.to ? static_cast<double>(*options.to) : highest.value_or(0);
+      d.unit = timeUnitFor(high - low);
+      d.time = niceAxis(low / d.unit.seconds, high / d.unit.seconds, mostTicks, !options.from && !options.to);
+    }
     d.columns.assign(channels.size(), std::vector<Column>(columnCount));
     const ColumnPlace place{d.unit.seconds, d.time.low, static_cast<double>(columnCount) / (d.time.high - d.time.low),
                             columnCount};
-    std::optional<int64_t> seenLowest, seenHighest;
+    std::optional<double> seenLowest, seenHighest;
+    uint64_t linesRead = 0;
     const std::string error = scanDataFile(
-        source, settings, [&](const FileStart&) { return PlotPart(options, channels, place); },
+        source, settings, [&](const FileStart&) { return PlotPart(options, channels, place, timePlace, linesRead); },
         [&](PlotPart&& part, const PartEnd& end) {
+          linesRead = end.linesBefore + end.lines;
           if (part.notRecordLine)
             throw FileError(notRecordMessage(name, end.linesBefore + *part.notRecordLine, part.notRecordWhy));
           if (part.cutLine && pass == 0)
@@ -473,7 +548,7 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
     if (!seenLowest)
       throw FileError(name + ": no records to draw" + (options.from || options.to ? " in that time" : ""));
     // Both ends given: the span is theirs, and a second pass would draw the same.
-    if (options.from && options.to) break;
+    if (fixedSpan) break;
     if (*seenLowest >= lowest.value_or(*seenLowest) && *seenHighest <= highest.value_or(*seenHighest)) break;
     lowest = seenLowest;
     highest = seenHighest;

@@ -1,9 +1,11 @@
 // stats: what a data file holds, and anything irregular in it.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tools/veltor-data/ClockTimes.h"
 #include "tools/veltor-data/DataInput.h"
 #include "tools/veltor-data/DataTool.h"
 #include "tools/veltor-data/OutputFile.h"
@@ -137,6 +139,7 @@ struct StatsPart {
   uint64_t records = 0;
   std::optional<Stamp> first;         // the part's first stamped record
   uint64_t irregularBeforeFirst = 0;  // irregular lines before it
+  uint64_t lastWhole = 0;             // the line of the last whole stamped record; 0 for none
   bool stamped = false;               // a stamped record has been seen; the last one:
   int64_t lastSeconds = 0;
   std::string_view lastText;  // its text in the window, until the window moves on;
@@ -164,6 +167,7 @@ struct StatsPart {
       }
       interval = start.interval;
       stamped = true;
+      if (!r.cut) lastWhole = r.line;
       lastSeconds = r.elapsedSeconds;
       lastText = r.stampText;
       if (!r.cut) ++records;
@@ -191,6 +195,7 @@ struct StatsTotal {
   std::optional<int64_t> interval;
   uint64_t records = 0;
   std::optional<Stamp> first, last;
+  uint64_t firstLine = 0, lastWhole = 0;  // in the file: the first stamped record, the last whole one
   std::vector<ChannelFigures> channels = std::vector<ChannelFigures>(largestChannelCount);
   Irregularities irregular;
   uint64_t notRecords = 0;
@@ -212,7 +217,9 @@ struct StatsTotal {
     if (across && part.irregularBeforeFirst >= part.irregular.listed.size()) add(*across);
     irregular.more += part.irregular.more;
 
+    if (!first && part.first) firstLine = before + part.first->line;
     if (!first) first = part.first;
+    if (part.lastWhole) lastWhole = before + part.lastWhole;
     if (part.stamped) last = Stamp{0, part.lastSeconds, std::string(part.lastStamp())};
     records += part.records;
     for (size_t c = 0; c < channels.size(); ++c) channels[c].merge(part.channels[c]);
@@ -261,7 +268,7 @@ StatsTotal readStats(const DataSource& source, const ScanSettings& settings, con
 
 }  // namespace
 
-std::string statsUsage() { return "usage: veltor-data stats FILE [--jobs N]\n"; }
+std::string statsUsage() { return "usage: veltor-data stats FILE [--no-journal] [--jobs N]\n"; }
 
 std::string statsHelp() {
   return statsUsage() +
@@ -269,30 +276,38 @@ std::string statsHelp() {
          "Summarises the data file FILE: records, channels, first and last time stamp, the interval,\n"
          "and per channel the count, minimum, maximum, mean and standard deviation; names by line\n"
          "number the time stamps that do not follow by the interval, a last record without its\n"
-         "line end and the lines that are not records.\n"
+         "line end and the lines that are not records. With the file's time journal (FILE.times)\n"
+         "also the first and last record's clock time, the clock span, and each record that does\n"
+         "not follow the clock (a late set, a gap, a clock set back), with its times.\n"
          "\n"
-         "  --jobs=N    read a file with N threads (default one per core)\n"
-         "  -h, --help  show this text\n";
+         "  --no-journal  leave the time journal unread\n"
+         "  --jobs=N      read a file with N threads (default one per core)\n"
+         "  -h, --help    show this text\n";
 }
 
 int statsCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err,
                  const ScanSettings& tuning) {
-  enum Option : size_t { help, jobs };
-  static constexpr OptionSpec specs[] = {{"help", 'h'}, {"jobs", 0, OptionSpec::Value::required}};
+  enum Option : size_t { help, jobs, noJournal };
+  static constexpr OptionSpec specs[] = {{"help", 'h'}, {"jobs", 0, OptionSpec::Value::required}, {"no-journal", 0}};
   const CommandArguments command = readArguments(specs, arguments);
   ScanSettings settings = tuning;
+  bool journal = true;
   for (const CommandLineItem& item : command.options) {
     if (item.option == help) {
       show(out, statsHelp());
       return 0;
     }
-    settings.jobs = parseJobs(*item.value);
+    if (item.option == noJournal)
+      journal = false;
+    else
+      settings.jobs = parseJobs(*item.value);
   }
   if (command.operands.size() != 1) throw UsageError("give one data file");
   const DataInput input(command.operands[0], stdin);
   const std::string& path = input.shownName();
   const DataSource source = input.source();
   OutputFile target("-", out, input);
+  const ClockTimes times(command.operands[0], journal, "stats", err);
 
   StatsTotal total = readStats(source, settings, path, !source.regular());
   const auto exact = [](const StatsTotal& t) {
@@ -309,9 +324,27 @@ int statsCommand(const std::vector<std::string>& arguments, std::FILE* out, std:
   std::string text = path + "\n";
   text += "records    " + std::to_string(total.records) + "\n";
   text += "channels   " + std::to_string(total.channelCount) + "\n";
+  // The clock times, where the journal knows them.
+  const std::optional<ClockTime> firstClock = total.first ? times.of(total.firstLine) : std::nullopt;
+  const std::optional<ClockTime> lastClock = total.lastWhole ? times.of(total.lastWhole) : std::nullopt;
   if (total.first) {
-    text += "first      " + total.first->text + " (" + std::to_string(total.first->seconds) + " s)\n";
-    text += "last       " + total.last->text + " (" + std::to_string(total.last->seconds) + " s)\n";
+    text += "first      " + total.first->text + " (" + std::to_string(total.first->seconds) + " s)" +
+            (firstClock ? "  " + isoTime(*firstClock, false) : std::string()) + "\n";
+    text += "last       " + total.last->text + " (" + std::to_string(total.last->seconds) + " s)" +
+            (lastClock ? "  " + isoTime(*lastClock, false) : std::string()) + "\n";
+  }
+  if (firstClock && lastClock)
+    text += "clock span " + number(static_cast<double>(lastClock->utcNanos - firstClock->utcNanos) / 1e9, 3) + " s\n";
+  if (times.found()) {
+    // The records off the clock among the other irregular lines, in the file's order.
+    uint64_t offClock = 0;
+    const uint64_t all = total.irregular.size();
+    for (ClockTimes::OffClock& item : times.offClock(listedAtMost, offClock))
+      total.irregular.listed.push_back({item.line, std::move(item.text)});
+    std::stable_sort(total.irregular.listed.begin(), total.irregular.listed.end(),
+                     [](const auto& x, const auto& y) { return x.line < y.line; });
+    if (total.irregular.listed.size() > listedAtMost) total.irregular.listed.resize(listedAtMost);
+    total.irregular.more = all + offClock - total.irregular.listed.size();
   }
   if (total.interval) text += "interval   " + std::to_string(*total.interval) + " s\n";
   if (total.channelCount > 0) {
