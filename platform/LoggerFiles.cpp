@@ -49,7 +49,8 @@ int openForLogger(const std::string& path, int flags) {
   }
   const uid_t user = ::geteuid();
   const auto trusted = [&](uid_t owner) { return owner == user || owner == directory.st_uid; };
-  for (;;) {
+  // Each round sees the name change under it; somebody who keeps changing it gets a refusal.
+  for (int round = 0; round < 100; ++round) {
     // A new file is the run's own; O_EXCL also stops at a link, wherever it leads.
     int fd = openRetrying(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW);
     if (fd >= 0) return fd;
@@ -86,6 +87,7 @@ int openForLogger(const std::string& path, int flags) {
     }
     return fd;
   }
+  fail(path, "the name keeps changing while it is opened; give another name");
 }
 
 LoggerFiles::~LoggerFiles() {
