@@ -57,6 +57,7 @@ expect_copy share/doc/veltor/LICENSE "$source/LICENSE"
 expect_copy share/doc/veltor/examples/60-veltor-parport.rules "$source/doc/udev/60-veltor-parport.rules"
 expect_copy share/doc/veltor/examples/veltor-alerts.yml "$source/doc/monitoring/veltor-alerts.yml"
 expect_copy share/doc/veltor/examples/example.answers "$source/doc/systemd/example.answers"
+expect_copy share/doc/veltor/examples/veltor-mqtt.conf "$source/doc/systemd/veltor-mqtt.conf"
 expect_copy share/doc/veltor/FONT-LICENSE "$source/FONT-LICENSE"
 out=$("$prefix/bin/veltor" --version 2>&1)
 [ "$out" = "veltor $version" ] || { echo "FAIL: installed veltor --version says '$out', expected 'veltor $version'"; fail=1; }

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The service template veltor@.service as installed: under a DESTDIR install with prefix /usr it
 # names /usr/bin/veltor and /etc/veltor/INSTANCE.answers, systemd-analyze verify says nothing of
-# it and systemd-analyze security --offline gives it an exposure of at most 3.0; installed under
+# it and systemd-analyze security --offline gives it an exposure of at most 3.0, with the example
+# drop-in that opens the network for MQTT as well; installed under
 # another prefix it names that prefix's program and answers. The answers file as the unit feeds
 # it: the dialogue's answers one a line, a bad one refused as ever, one missing at the end said.
 # Usage: service_unit.sh BUILD_DIR SOURCE_DIR
@@ -35,6 +36,21 @@ if [ -z "$exposure" ] || ! awk -v e="$exposure" 'BEGIN { exit !(e <= 3.0) }'; th
   bad "exposure '${exposure}', not at most 3.0:"; grep '✗' "$work/security"
 fi
 echo "exposure: $exposure"
+# With the example drop-in for MQTT: the network, and nothing else more.
+dropin=$root/etc/systemd/system/veltor@lab1.service.d
+mkdir -p "$dropin"
+cp "$root/usr/share/doc/veltor/examples/veltor-mqtt.conf" "$dropin/mqtt.conf" || bad "no example drop-in for MQTT"
+MANPATH=$root/usr/share/man systemd-analyze verify --root="$root" veltor@lab1.service >"$work/verify-mqtt" 2>&1
+status=$?
+[ $status -eq 0 ] && [ ! -s "$work/verify-mqtt" ] || { bad "verify with the MQTT drop-in (status $status):"; cat "$work/verify-mqtt"; }
+systemd-analyze security --offline=true --root="$root" veltor@lab1.service >"$work/security-mqtt" 2>&1
+mqtt_exposure=$(sed -nE 's/.*Overall exposure level for veltor@lab1.service: ([0-9.]+).*/\1/p' "$work/security-mqtt")
+if [ -z "$mqtt_exposure" ] || ! awk -v e="$mqtt_exposure" 'BEGIN { exit !(e <= 3.0) }'; then
+  bad "exposure with the MQTT drop-in '${mqtt_exposure}', not at most 3.0:"; grep '✗' "$work/security-mqtt"
+fi
+grep -q 'PrivateNetwork=.*Service has access to the host' "$work/security-mqtt" ||
+  grep -q '✗ PrivateNetwork=' "$work/security-mqtt" || bad "the MQTT drop-in does not open the network"
+echo "exposure with the MQTT drop-in: $mqtt_exposure"
 
 # ---- another prefix: the paths follow it
 prefix=$work/prefix
@@ -67,5 +83,5 @@ grep -qx "WRONG!!!!!! PLEASE TRY AGAIN" "$work/short.out" || bad "the wrong answ
 grep -qxF "veltor: input ended while the dialogue was waiting for an answer to: PRESS Y TO START N TO ABORT " "$work/short.err" ||
   { bad "the question left unanswered is not named:"; cat "$work/short.err"; }
 
-[ "$fail" -eq 0 ] && echo "service unit: verified, exposure $exposure, paths under each prefix, the answers file read"
+[ "$fail" -eq 0 ] && echo "service unit: verified, exposure $exposure ($mqtt_exposure for MQTT), paths under each prefix, the answers file read"
 exit "$fail"
