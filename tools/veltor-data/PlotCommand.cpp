@@ -1,27 +1,23 @@
 // plot: millivolts over elapsed time, one line per channel in the chart's colours, drawn once
 // with cairo onto a PNG, SVG or PDF surface. The records of one pixel column are reduced to their
 // minimum and maximum (and the first and last, to join the columns), so a year draws as a day.
-#include <cairo-pdf.h>
-#include <cairo-svg.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
 
-#include "chart/Colours.h"
-#include "platform/screen/Framebuffer.h"
 #include "tools/veltor-data/ClockAxis.h"
 #include "tools/veltor-data/ClockTimes.h"
 #include "tools/veltor-data/DataInput.h"
 #include "tools/veltor-data/DataTool.h"
 #include "tools/veltor-data/OutputFile.h"
 #include "tools/veltor-data/PlotAxes.h"
+#include "tools/veltor-data/PlotDrawing.h"
 
 namespace veltor::data {
 
@@ -29,13 +25,7 @@ namespace {
 
 constexpr int smallestSize = 200;
 constexpr int largestSize = 20000;
-constexpr int mostTicks = 9;
-// Room around the plotting area for the title and legend, the labels and the axis titles.
-constexpr double marginLeft = 78, marginRight = 24, marginTop = 44, marginBottom = 56;
-constexpr double fontSize = 12, titleSize = 15;
-constexpr double markHalfWidth = 2;  // the mark of a trace within one column, either side of it
-
-enum class Format { png, svg, pdf };
+using Format = PictureFormat;
 
 struct PlotOptions {
   std::string file, output;
@@ -49,32 +39,6 @@ struct PlotOptions {
 };
 
 bool inRange(const PlotOptions& o, int64_t t) { return (!o.from || t >= *o.from) && (!o.to || t <= *o.to); }
-
-// One pixel column of one channel.
-struct Column {
-  bool used = false;
-  double first = 0, last = 0, minimum = 0, maximum = 0;
-  void add(double v) {
-    if (!used) {
-      used = true;
-      first = minimum = maximum = v;
-    }
-    last = v;
-    minimum = std::min(minimum, v);
-    maximum = std::max(maximum, v);
-  }
-  // The same column of a later part of the file.
-  void merge(const Column& later) {
-    if (!later.used) return;
-    if (!used) {
-      *this = later;
-      return;
-    }
-    last = later.last;
-    minimum = std::min(minimum, later.minimum);
-    maximum = std::max(maximum, later.maximum);
-  }
-};
 
 // Where a record lies along the time axis: its elapsed time, or the clock time the journal gives
 // its line (seconds of local time in the axis' offset); nowhere without one.
@@ -150,11 +114,6 @@ struct PlotPart {
   }
   void keep() {}
 };
-
-void setColour(cairo_t* cr, int paletteIndex) {
-  const uint32_t rgb = vgaPalette[static_cast<size_t>(paletteIndex) & 15];
-  cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
-}
 
 PlotOptions readOptions(const std::vector<std::string>& arguments, bool& helpAsked) {
   enum Option : size_t { output, from, to, channels, size, help, jobs, time, noJournal };
@@ -235,134 +194,6 @@ PlotOptions readOptions(const std::vector<std::string>& arguments, bool& helpAsk
   return options;
 }
 
-struct Drawing {
-  const PlotOptions& options;
-  std::string title;  // the data file's name, as the picture shows it
-  Axis time;          // in `unit`
-  TimeUnit unit;
-  Axis millivolts;
-  std::vector<int> channels;
-  std::vector<std::vector<Column>> columns;  // per channel drawn, per pixel column
-  double left, right, top, bottom;
-  bool clock = false;  // clock times, in seconds of local time with this offset from UTC
-  int32_t offset = 0;
-
-  double xOf(size_t column) const { return left + static_cast<double>(column) + 0.5; }
-  double xOfTime(double t) const { return left + (t - time.low) / (time.high - time.low) * (right - left); }
-  double yOf(double mv) const {
-    return bottom - (mv - millivolts.low) / (millivolts.high - millivolts.low) * (bottom - top);
-  }
-
-  void text(cairo_t* cr, const std::string& s, double x, double y, double alignX) const {
-    cairo_text_extents_t e;
-    cairo_text_extents(cr, s.c_str(), &e);
-    cairo_move_to(cr, x - alignX * e.x_advance, y);
-    cairo_show_text(cr, s.c_str());
-  }
-
-  void draw(cairo_t* cr) const {
-    const double h = options.height;
-    setColour(cr, 0);
-    cairo_paint(cr);
-    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_line_width(cr, 1);
-
-    // The grid at the ticks, then the frame, in the chart's frame colour.
-    setColour(cr, frameColour);
-    const double dashes[] = {2, 3};
-    cairo_set_dash(cr, dashes, 2, 0);
-    for (double t : time.ticks) {
-      const double x = std::floor(xOfTime(t)) + 0.5;  // on a pixel, within half of one
-      cairo_move_to(cr, x, top);
-      cairo_line_to(cr, x, bottom);
-    }
-    for (double v : millivolts.ticks) {
-      const double y = std::floor(yOf(v)) + 0.5;
-      cairo_move_to(cr, left, y);
-      cairo_line_to(cr, right, y);
-    }
-    cairo_stroke(cr);
-    cairo_set_dash(cr, nullptr, 0, 0);
-    cairo_rectangle(cr, left + 0.5, top + 0.5, right - left - 1, bottom - top - 1);
-    cairo_stroke(cr);
-
-    // Labels in the chart's text colour.
-    setColour(cr, textColour);
-    cairo_set_font_size(cr, fontSize);
-    for (double t : time.ticks)
-      text(cr, clock ? clockTickLabel(time, t) : tickLabel(time, t), xOfTime(t), bottom + 17, 0.5);
-    for (double v : millivolts.ticks) text(cr, tickLabel(millivolts, v), left - 7, yOf(v) + 4, 1);
-    text(cr, clock ? clockAxisTitle(time, offset) : std::string("elapsed time (") + unit.name + ")", (left + right) / 2,
-         h - 12, 0.5);
-    cairo_save(cr);
-    cairo_translate(cr, 18, (top + bottom) / 2);
-    cairo_rotate(cr, -M_PI / 2);
-    text(cr, "millivolts (mV)", 0, 0, 0.5);
-    cairo_restore(cr);
-    cairo_set_font_size(cr, titleSize);
-    text(cr, title, left, 27, 0);
-
-    // The legend, right-aligned above the plot: a stroke of each colour and the channel.
-    cairo_set_font_size(cr, fontSize);
-    double x = right;
-    for (size_t i = channels.size(); i-- > 0;) {
-      const std::string name = "channel " + std::to_string(channels[i]);
-      cairo_text_extents_t e;
-      cairo_text_extents(cr, name.c_str(), &e);
-      x -= e.x_advance;
-      setColour(cr, channelColours[static_cast<size_t>(channels[i] - 1)]);
-      cairo_move_to(cr, x, 27);
-      cairo_show_text(cr, name.c_str());
-      cairo_move_to(cr, x - 26, 22.5);
-      cairo_line_to(cr, x - 6, 22.5);
-      cairo_set_line_width(cr, 2);
-      cairo_stroke(cr);
-      x -= 26 + 18;
-    }
-
-    // The traces, inside the frame.
-    cairo_save(cr);
-    cairo_rectangle(cr, left, top, right - left, bottom - top);
-    cairo_clip(cr);
-    cairo_set_line_width(cr, 1);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
-    for (size_t i = 0; i < channels.size(); ++i) {
-      // A trace within one pixel column is at most a dot or a short upright stroke: a mark a few
-      // pixels wide beside it shows where it is.
-      const auto used = std::count_if(columns[i].begin(), columns[i].end(), [](const Column& c) { return c.used; });
-      bool started = false;
-      for (size_t c = 0; c < columns[i].size(); ++c) {
-        const Column& col = columns[i][c];
-        if (!col.used) continue;
-        const double cx = xOf(c);
-        if (started)
-          cairo_line_to(cr, cx, yOf(col.first));
-        else
-          cairo_move_to(cr, cx, yOf(col.first));
-        started = true;
-        if (col.maximum > col.minimum) {
-          // Peak detect: the column's whole swing, drawn from the side it was entered from.
-          const bool minimumFirst = col.first - col.minimum < col.maximum - col.first;
-          cairo_line_to(cr, cx, yOf(minimumFirst ? col.minimum : col.maximum));
-          cairo_line_to(cr, cx, yOf(minimumFirst ? col.maximum : col.minimum));
-        }
-        cairo_line_to(cr, cx, yOf(col.last));
-        if (used == 1) {
-          // On a pixel row, in the full colour, inside the frame even at an end of the axis.
-          const double y = std::clamp(std::floor(yOf(col.last)) + 0.5, top + 0.5, bottom - 0.5);
-          cairo_move_to(cr, cx - markHalfWidth, y);
-          cairo_line_to(cr, cx + markHalfWidth, y);
-        }
-      }
-      if (!started) continue;
-      setColour(cr, channelColours[static_cast<size_t>(channels[i] - 1)]);
-      cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
-      cairo_stroke(cr);
-    }
-    cairo_restore(cr);
-  }
-};
-
 // The time stamp of the file's last record, read from its end; nothing when the end holds none.
 std::optional<int64_t> lastStamp(const DataInput& input) {
   const uint64_t size = input.byteLimit();
@@ -379,19 +210,6 @@ std::optional<int64_t> lastStamp(const DataInput& input) {
   for (RecordReader::Result result; (result = reader.next()) != RecordReader::Result::end;)
     if (result == RecordReader::Result::record && reader.record().stamped) last = reader.record().elapsedSeconds;
   return last;
-}
-
-// A failed write says its cause; anything else that went wrong, cairo's word for it.
-void check(cairo_status_t status, const OutputFile& output) {
-  if (output.failed()) throw FileError(output.failure());
-  if (status != CAIRO_STATUS_SUCCESS)
-    throw FileError(output.shownName() + ": cannot be written (" + cairo_status_to_string(status) + ")");
-}
-
-cairo_status_t writeTo(void* output, const unsigned char* data, unsigned int length) {
-  return static_cast<OutputFile*>(output)->tryWrite(std::string_view(reinterpret_cast<const char*>(data), length))
-             ? CAIRO_STATUS_SUCCESS
-             : CAIRO_STATUS_WRITE_ERROR;
 }
 
 }  // namespace
@@ -489,20 +307,15 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
     settings.jobs = 1;
   }
 
-  Drawing d{options,
-            input.title(),
-            {},
-            {},
-            {},
-            channels,
-            {},
-            marginLeft,
-            options.width - marginRight,
-            marginTop,
-            options.height - marginBottom};
+  PlotPicture d;
+  d.width = options.width;
+  d.height = options.height;
+  d.area = plotArea(options.width, options.height);
+  d.title = input.title();
+  d.channels = channels;
   d.clock = timePlace.clock != nullptr;
   d.offset = timePlace.offset;
-  const auto columnCount = static_cast<size_t>(d.right - d.left);
+  const size_t columnCount = d.area.columnCount();
   std::optional<double> lowest, highest;
   if (d.clock) {
     // The last record's clock time is not known before a pass: the first one finds the span.
@@ -516,12 +329,12 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
   for (int pass = 0;; ++pass) {
     if (d.clock) {
       d.unit = TimeUnit{"s", 1};
-      d.time = clockAxis(lowest.value_or(0), highest.value_or(0), mostTicks, true);
+      d.time = clockAxis(lowest.value_or(0), highest.value_or(0), plotMostTicks, true);
     } else {
       const double low = options.from ? static_cast<double>(*options.from) : lowest.value_or(0);
       const double high = options.to ? static_cast<double>(*options.to) : highest.value_or(0);
       d.unit = timeUnitFor(high - low);
-      d.time = niceAxis(low / d.unit.seconds, high / d.unit.seconds, mostTicks, !options.from && !options.to);
+      d.time = niceAxis(low / d.unit.seconds, high / d.unit.seconds, plotMostTicks, !options.from && !options.to);
     }
     d.columns.assign(channels.size(), std::vector<Column>(columnCount));
     const ColumnPlace place{d.unit.seconds, d.time.low, static_cast<double>(columnCount) / (d.time.high - d.time.low),
@@ -560,30 +373,9 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
         smallest = std::min(smallest.value_or(col.minimum), col.minimum);
         largest = std::max(largest.value_or(col.maximum), col.maximum);
       }
-  d.millivolts = niceAxis(smallest.value_or(0), largest.value_or(0), mostTicks, true);
+  d.millivolts = niceAxis(smallest.value_or(0), largest.value_or(0), plotMostTicks, true);
 
-  cairo_surface_t* surface = nullptr;
-  switch (options.format) {
-    case Format::png: surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, options.width, options.height); break;
-    case Format::svg:
-      surface = cairo_svg_surface_create_for_stream(writeTo, &target, options.width, options.height);
-      break;
-    case Format::pdf:
-      surface = cairo_pdf_surface_create_for_stream(writeTo, &target, options.width, options.height);
-      break;
-  }
-  std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> owned(surface, cairo_surface_destroy);
-  check(cairo_surface_status(surface), target);
-  cairo_t* cr = cairo_create(surface);
-  d.draw(cr);
-  const cairo_status_t drawn = cairo_status(cr);
-  cairo_destroy(cr);
-  check(drawn, target);
-  if (options.format == Format::png) check(cairo_surface_write_to_png_stream(surface, writeTo, &target), target);
-  cairo_surface_finish(surface);
-  check(cairo_surface_status(surface), target);
-  owned.reset();
-  target.commit();
+  writePlot(d, options.format, target);
   // The font caches cairo and fontconfig keep for the life of the process go back now, so that
   // a leak checker sees none; a later drawing builds them again.
   cairo_debug_reset_static_data();

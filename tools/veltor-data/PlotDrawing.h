@@ -1,0 +1,91 @@
+#pragma once
+// The plot's picture: the frame with its grid on the ticks, the axes' labels and titles, the title,
+// the legend and one trace per channel in the chart's colours, drawn with cairo on any surface. A
+// trace is given as pixel columns, each the minimum and maximum of the records it holds (and the
+// first and last, to join the columns), so that a year draws as fast as a day. plot draws it once
+// onto a file; view draws it again for every change of what it shows.
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/veltor-data/PlotAxes.h"
+
+namespace veltor::data {
+
+class OutputFile;
+
+// One pixel column of one channel.
+struct Column {
+  bool used = false;
+  double first = 0, last = 0, minimum = 0, maximum = 0;
+  void add(double v) {
+    if (!used) {
+      used = true;
+      first = minimum = maximum = v;
+    }
+    last = v;
+    minimum = std::min(minimum, v);
+    maximum = std::max(maximum, v);
+  }
+  // The same column of a later part of the file.
+  void merge(const Column& later) {
+    if (!later.used) return;
+    if (!used) {
+      *this = later;
+      return;
+    }
+    last = later.last;
+    minimum = std::min(minimum, later.minimum);
+    maximum = std::max(maximum, later.maximum);
+  }
+};
+
+// Where the plotting area lies in a picture of a size: the room around it holds the title and
+// legend, the labels and the axis titles.
+struct PlotArea {
+  double left, right, top, bottom;
+  size_t columnCount() const { return static_cast<size_t>(right - left); }
+};
+PlotArea plotArea(int width, int height);
+
+struct PlotPicture {
+  int width = 0, height = 0;
+  PlotArea area{};
+  std::string title;  // the data file's name, as the picture shows it
+  Axis time;          // in `unit`
+  TimeUnit unit{"s", 1};
+  Axis millivolts;
+  std::vector<int> channels;                 // 1 to 4, in the legend's order
+  std::vector<std::vector<Column>> columns;  // per channel drawn, per pixel column of the area
+  bool clock = false;  // the time axis in clock times: seconds of local time with this offset from UTC
+  int32_t offset = 0;
+
+  double xOfColumn(size_t column) const { return area.left + static_cast<double>(column) + 0.5; }
+  double xOfTime(double t) const {
+    return area.left + (t - time.low) / (time.high - time.low) * (area.right - area.left);
+  }
+  double yOf(double mv) const {
+    return area.bottom - (mv - millivolts.low) / (millivolts.high - millivolts.low) * (area.bottom - area.top);
+  }
+};
+
+// The most ticks either axis gets.
+inline constexpr int plotMostTicks = 9;
+inline constexpr double plotFontSize = 12;
+
+// Sets cairo's source to a colour of the chart's palette.
+void setPaletteColour(cairo_t* cr, int paletteIndex);
+// Draws `text` with its baseline at y, `alignX` of its width left of x (0 left, 0.5 centred, 1 right).
+void drawText(cairo_t* cr, const std::string& text, double x, double y, double alignX);
+
+void drawPlot(cairo_t* cr, const PlotPicture& picture);
+
+enum class PictureFormat { png, svg, pdf };
+// Draws the picture onto a surface of the format written to `output`, and commits it; a FileError
+// when it cannot be written.
+void writePlot(const PlotPicture& picture, PictureFormat format, OutputFile& output);
+
+}  // namespace veltor::data
