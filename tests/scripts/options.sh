@@ -60,8 +60,8 @@ if [ -x "$build/veltor-data" ]; then
   expect_refused veltor-data "unknown option '--bogus'" --bogus
   expect_refused veltor-data "unknown option '-x'" -x
   expect_refused veltor-data "--help takes no value" --help=now
-  expect_refused veltor-data "unknown command 'run1.dat' (plot, csv or stats)" run1.dat
-  expect_refused veltor-data "unknown command '--help' (plot, csv or stats)" -- --help
+  expect_refused veltor-data "unknown command 'run1.dat' (plot, csv, stats or view)" run1.dat
+  expect_refused veltor-data "unknown command '--help' (plot, csv, stats or view)" -- --help
   for command in plot csv stats; do
     expect_shown veltor-data "$command help" "$("$build/veltor-data" $command --help | head -n1)" $command -h
     run veltor-data $command --bogus

@@ -22,12 +22,13 @@ constexpr Command commands[] = {
     {"plot", plotCommand, plotUsage},
     {"csv", csvCommand, csvUsage},
     {"stats", statsCommand, statsUsage},
+    {"view", viewCommand, viewUsage},
 };
 
 }  // namespace
 
 std::string dataUsage() {
-  return plotUsage() + csvUsage() + statsUsage() + "usage: veltor-data -h | --help | -V | --version\n";
+  return plotUsage() + csvUsage() + statsUsage() + viewUsage() + "usage: veltor-data -h | --help | -V | --version\n";
 }
 
 std::string dataHelp() {
@@ -38,6 +39,7 @@ std::string dataHelp() {
          "  plot   millivolts over elapsed time, one line per channel, as PNG, SVG or PDF\n"
          "  csv    the records as comma-separated values with a header row\n"
          "  stats  records, time span and per-channel figures; names anything irregular\n"
+         "  view   browses the file in a window or the terminal: zoom, pan, the values at the cursor\n"
          "\n"
          "FILE may be - (standard input), a pipe or a named pipe: each is read once.\n"
          "\n"
@@ -94,7 +96,7 @@ int runDataTool(const std::vector<std::string>& arguments, std::FILE* out, std::
       return fileProblem;
     }
   }
-  complain(err, "veltor-data: unknown command '" + name + "' (plot, csv or stats)");
+  complain(err, "veltor-data: unknown command '" + name + "' (plot, csv, stats or view)");
   say(err, dataUsage());
   return commandLineProblem;
 }

@@ -39,13 +39,16 @@ std::string dataHelp();
 int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err, const ScanSettings& tuning);
 int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err, const ScanSettings& tuning);
 int statsCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err, const ScanSettings& tuning);
+int viewCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err, const ScanSettings& tuning);
 std::string plotUsage();
 std::string csvUsage();
 std::string statsUsage();
+std::string viewUsage();
 // What COMMAND --help shows: the usage, what the command does and its options.
 std::string plotHelp();
 std::string csvHelp();
 std::string statsHelp();
+std::string viewHelp();
 
 // A subcommand's command line read against `specs`: the options in order and the operands.
 struct CommandArguments {

@@ -1,0 +1,175 @@
+#include "tools/veltor-data/MinMaxPyramid.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tools/veltor-data/DataTool.h"
+
+namespace veltor::data {
+
+namespace {
+
+// The most lowest buckets a deep zoom keeps read: more than a view of 4096 columns needs.
+constexpr size_t mostKeptBuckets = 8192;
+
+}  // namespace
+
+void MinMaxPyramid::addToLevel(PyramidLevel& level, size_t bucket, int64_t low, int64_t high, const int32_t* extremes) {
+  const auto channels = static_cast<size_t>(channelCount_);
+  if (bucket == level.size()) {
+    level.lowStamp.push_back(low);
+    level.highStamp.push_back(high);
+    level.extremes.insert(level.extremes.end(), extremes, extremes + 2 * channels);
+    return;
+  }
+  level.lowStamp[bucket] = std::min(level.lowStamp[bucket], low);
+  level.highStamp[bucket] = std::max(level.highStamp[bucket], high);
+  int32_t* e = &level.extremes[bucket * 2 * channels];
+  for (size_t c = 0; c < channels; ++c) {
+    if (extremes[2 * c] == noValue) continue;
+    if (e[2 * c] == noValue || extremes[2 * c] < e[2 * c]) e[2 * c] = extremes[2 * c];
+    if (e[2 * c + 1] == noValue || extremes[2 * c + 1] > e[2 * c + 1]) e[2 * c + 1] = extremes[2 * c + 1];
+  }
+}
+
+void MinMaxPyramid::add(const ViewRecord& r) {
+  if (!r.stamped) return;
+  if (records_ == 0) first_ = r.stamp;
+  const auto bucket = static_cast<size_t>(records_ / pyramidBase);
+  if (bucket == offsets_.size()) offsets_.push_back(r.offset);
+  std::array<int32_t, 2 * largestChannelCount> extremes;
+  extremes.fill(noValue);
+  for (size_t c = 0; c < static_cast<size_t>(std::min(r.valueCount, channelCount_)); ++c)
+    extremes[2 * c] = extremes[2 * c + 1] = r.hundredths[c];
+  addToLevel(levels_[0], bucket, r.stamp, r.stamp, extremes.data());
+  ++records_;
+}
+
+void MinMaxPyramid::finish(uint64_t endOffset) {
+  endOffset_ = endOffset;
+  levels_.resize(1);
+  const auto channels = static_cast<size_t>(channelCount_);
+  while (levels_.back().size() > pyramidFanOut) {
+    PyramidLevel above;
+    const PyramidLevel& below = levels_.back();
+    for (size_t b = 0; b < below.size(); ++b)
+      addToLevel(above, b / pyramidFanOut, below.lowStamp[b], below.highStamp[b], &below.extremes[b * 2 * channels]);
+    levels_.push_back(std::move(above));
+  }
+}
+
+int64_t MinMaxPyramid::lowStamp() const {
+  const PyramidLevel& top = levels_.back();
+  return top.size() == 0 ? 0 : *std::min_element(top.lowStamp.begin(), top.lowStamp.end());
+}
+
+int64_t MinMaxPyramid::highStamp() const {
+  const PyramidLevel& top = levels_.back();
+  return top.size() == 0 ? 0 : *std::max_element(top.highStamp.begin(), top.highStamp.end());
+}
+
+MinMaxPyramid MinMaxPyramid::fromParts(int channelCount, uint64_t records, uint64_t endOffset,
+                                       std::vector<PyramidLevel> levels, std::vector<uint64_t> offsets) {
+  MinMaxPyramid p(channelCount);
+  p.records_ = records;
+  p.endOffset_ = endOffset;
+  p.levels_ = std::move(levels);
+  p.offsets_ = std::move(offsets);
+  if (p.levels_.empty()) p.levels_.resize(1);
+  return p;
+}
+
+const std::vector<MinMaxPyramid::Kept>& MinMaxPyramid::bucketRecords(size_t bucket, int descriptor) const {
+  if (auto found = read_.find(bucket); found != read_.end()) return found->second;
+  if (read_.size() >= mostKeptBuckets) read_.clear();
+  std::vector<Kept>& kept = read_[bucket];
+  const uint64_t to = bucket + 1 < offsets_.size() ? offsets_[bucket + 1] : endOffset_;
+  ViewRecordSpan span(descriptor, offsets_[bucket], to, 1, channelCount_);
+  for (ViewRecordSpan::Result result; (result = span.next()) != ViewRecordSpan::Result::end;) {
+    // The pass that built the pyramid took these lines; one that now fails is a file changed
+    // under the view, which shows what it can until it is read again.
+    if (result != ViewRecordSpan::Result::record || !span.record().stamped) continue;
+    const ViewRecord& r = span.record();
+    kept.push_back({r.stamp, r.hundredths, r.valueCount});
+  }
+  return kept;
+}
+
+ViewColumns MinMaxPyramid::columns(double low, double high, size_t columnCount, const std::vector<int>& channels,
+                                   int descriptor) const {
+  ViewColumns v;
+  v.channels.assign(channels.size(), std::vector<Column>(columnCount));
+  v.records.assign(columnCount, 0);
+  v.lowStamp.assign(columnCount, 0);
+  v.highStamp.assign(columnCount, 0);
+  if (columnCount == 0 || records_ == 0 || !(high > low)) return v;
+  const double perColumn = static_cast<double>(columnCount) / (high - low);
+  // The column of an instant; the view's right end belongs to its last column.
+  auto columnOf = [&](double t) -> std::optional<size_t> {
+    if (t < low || t > high) return std::nullopt;
+    return static_cast<size_t>(std::min((t - low) * perColumn, static_cast<double>(columnCount - 1)));
+  };
+  auto note = [&](size_t column, int64_t lowStamp, int64_t highStamp, uint64_t records) {
+    if (v.records[column] == 0) {
+      v.lowStamp[column] = lowStamp;
+      v.highStamp[column] = highStamp;
+    }
+    v.lowStamp[column] = std::min(v.lowStamp[column], lowStamp);
+    v.highStamp[column] = std::max(v.highStamp[column], highStamp);
+    v.records[column] += records;
+  };
+  auto overlaps = [&](const PyramidLevel& level, size_t b) {
+    return static_cast<double>(level.highStamp[b]) >= low && static_cast<double>(level.lowStamp[b]) <= high;
+  };
+  // The highest level with at least one bucket per column in view: none wider than a column.
+  const auto channelsHeld = static_cast<size_t>(channelCount_);
+  size_t chosen = levels_.size();
+  for (size_t l = levels_.size(); l-- > 0;) {
+    size_t inView = 0;
+    for (size_t b = 0; b < levels_[l].size(); ++b) inView += overlaps(levels_[l], b) ? 1 : 0;
+    if (inView >= columnCount) {
+      chosen = l;
+      break;
+    }
+  }
+  if (chosen < levels_.size()) {
+    const PyramidLevel& level = levels_[chosen];
+    uint64_t bucketRecords = pyramidBase;
+    for (size_t l = 0; l < chosen; ++l) bucketRecords *= pyramidFanOut;
+    for (size_t b = 0; b < level.size(); ++b) {
+      if (!overlaps(level, b)) continue;
+      const double middle = (static_cast<double>(level.lowStamp[b]) + static_cast<double>(level.highStamp[b])) / 2;
+      const auto column = columnOf(std::clamp(middle, low, high));
+      const uint64_t held = std::min<uint64_t>(bucketRecords, records_ - b * bucketRecords);
+      note(*column, level.lowStamp[b], level.highStamp[b], held);
+      for (size_t i = 0; i < channels.size(); ++i) {
+        const auto c = static_cast<size_t>(channels[i] - 1);
+        if (c >= channelsHeld) continue;
+        const int32_t least = level.extremes[(b * channelsHeld + c) * 2];
+        const int32_t greatest = level.extremes[(b * channelsHeld + c) * 2 + 1];
+        if (least == noValue) continue;
+        Column& col = v.channels[i][*column];
+        col.add(least / 100.0);
+        col.add(greatest / 100.0);
+      }
+    }
+    return v;
+  }
+  // A deep zoom: the records themselves, read again from the file.
+  const PyramidLevel& lowest = levels_[0];
+  for (size_t b = 0; b < lowest.size(); ++b) {
+    if (!overlaps(lowest, b)) continue;
+    for (const Kept& r : bucketRecords(b, descriptor)) {
+      const auto column = columnOf(static_cast<double>(r.stamp));
+      if (!column) continue;
+      note(*column, r.stamp, r.stamp, 1);
+      for (size_t i = 0; i < channels.size(); ++i) {
+        const auto c = static_cast<size_t>(channels[i] - 1);
+        if (static_cast<int>(c) < r.valueCount) v.channels[i][*column].add(r.hundredths[c] / 100.0);
+      }
+    }
+  }
+  return v;
+}
+
+}  // namespace veltor::data

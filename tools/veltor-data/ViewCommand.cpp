@@ -1,0 +1,107 @@
+// view: browses a data file of any length in a window: zoom and pan through it, the values at the
+// cursor, the picture of what is shown saved by the plot's drawing.
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <charconv>
+
+#include "tools/veltor-data/DataInput.h"
+#include "tools/veltor-data/DataTool.h"
+#include "tools/veltor-data/PyramidBuild.h"
+#include "tools/veltor-data/ViewWindow.h"
+
+namespace veltor::data {
+
+namespace {
+
+constexpr int smallestSize = 320, largestSize = 20000;
+
+struct ViewOptions {
+  std::string file;
+  int width = 1200, height = 640;
+};
+
+ViewOptions readOptions(const std::vector<std::string>& arguments, bool& helpAsked) {
+  enum Option : size_t { size, help };
+  using Value = OptionSpec::Value;
+  static constexpr OptionSpec specs[] = {{"size", 0, Value::required}, {"help", 'h'}};
+  const CommandArguments command = readArguments(specs, arguments);
+  ViewOptions options;
+  helpAsked = false;
+  for (const CommandLineItem& item : command.options) {
+    const std::string& text = item.value ? *item.value : std::string();
+    switch (item.option) {
+      case help: helpAsked = true; return options;
+      case size: {
+        int w = 0, h = 0;
+        const char* end = text.data() + text.size();
+        auto [p, ec] = std::from_chars(text.data(), end, w);
+        bool good = ec == std::errc{} && p != end && (*p == 'x' || *p == 'X');
+        if (good) {
+          auto [q, ec2] = std::from_chars(p + 1, end, h);
+          good = ec2 == std::errc{} && q == end;
+        }
+        if (!good || w < smallestSize || h < smallestSize || w > largestSize || h > largestSize)
+          throw UsageError("--size takes WIDTHxHEIGHT, each 320 to 20000, not '" + text + "'");
+        options.width = w;
+        options.height = h;
+        break;
+      }
+    }
+  }
+  if (command.operands.size() != 1) throw UsageError("give one data file");
+  options.file = command.operands[0];
+  return options;
+}
+
+// The file's name without its folder and its last extension: what a saved picture is named after.
+std::string stemOf(const std::string& file) {
+  std::string stem = file == "-" ? "stdin" : file.substr(file.rfind('/') + 1);
+  if (const size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.erase(dot);
+  return stem.empty() ? "view" : stem;
+}
+
+}  // namespace
+
+std::string viewUsage() { return "usage: veltor-data view FILE [--size WIDTHxHEIGHT]\n"; }
+
+std::string viewHelp() {
+  return viewUsage() +
+         "\n"
+         "Shows the data file FILE in a window to browse: the millivolts over the elapsed time in the\n"
+         "chart's colours, each pixel column the least and greatest of the records it holds.\n"
+         "\n"
+         "  wheel, + and -         zoom in time around the pointer\n"
+         "  drag, arrows, PgUp/Dn  move through the file\n"
+         "  0 or Home              the whole file\n"
+         "  1 to 4                 show or hide a channel\n"
+         "  y, Y                   fit the millivolt axis to what is shown; the full -2000 to 2000 mV\n"
+         "  s                      save what is shown as FILE-view-N.png in the current folder\n"
+         "  q, Esc                 end\n"
+         "\n"
+         "  --size=WIDTHxHEIGHT    the window's first size (default 1200x640)\n"
+         "  -h, --help             show this text\n";
+}
+
+int viewCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err,
+                const ScanSettings& /*tuning*/) {
+  bool helpAsked = false;
+  const ViewOptions options = readOptions(arguments, helpAsked);
+  if (helpAsked) {
+    show(out, viewHelp());
+    return 0;
+  }
+  // A stream is kept whole in a copy: a deep zoom reads the records it shows again.
+  DataInput input(options.file, stdin);
+  input.keepCopy();
+  const MinMaxPyramid pyramid = buildPyramid(input, err);
+  if (pyramid.empty()) throw FileError(input.shownName() + ": no records to show");
+  ViewState state(pyramid.lowStamp(), pyramid.highStamp(), pyramid.channelCount());
+  runViewWindow({input, pyramid, stemOf(options.file)}, state, options.width, options.height, out, err);
+  // The font caches cairo and fontconfig keep for the life of the process go back now.
+  cairo_debug_reset_static_data();
+  FcFini();
+  return 0;
+}
+
+}  // namespace veltor::data

@@ -1,0 +1,97 @@
+#include "tools/veltor-data/ViewPicture.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
+#include "chart/Colours.h"
+
+namespace veltor::data {
+
+ViewPicture viewPicture(const ViewState& state, const MinMaxPyramid& pyramid, int descriptor, int width, int height,
+                        const std::string& title) {
+  ViewPicture v;
+  PlotPicture& p = v.plot;
+  p.width = width;
+  p.height = height;
+  p.area = plotArea(width, height);
+  p.title = title;
+  p.channels = state.channels();
+  p.unit = timeUnitFor(state.span());
+  // The ends stay where the view has them: a zoom moves the ticks, not the span.
+  p.time = niceAxis(state.low() / p.unit.seconds, state.high() / p.unit.seconds, plotMostTicks, false);
+  p.millivolts = state.millivoltAxis();
+  v.columns = pyramid.columns(state.low(), state.high(), p.area.columnCount(), p.channels, descriptor);
+  p.columns = v.columns.channels;
+  return v;
+}
+
+std::optional<std::pair<double, double>> shownRange(const ViewColumns& columns) {
+  std::optional<std::pair<double, double>> range;
+  for (const auto& channel : columns.channels)
+    for (const Column& c : channel)
+      if (c.used)
+        range = range ? std::pair{std::min(range->first, c.minimum), std::max(range->second, c.maximum)}
+                      : std::pair{c.minimum, c.maximum};
+  return range;
+}
+
+std::string elapsedText(int64_t seconds) {
+  const uint64_t s = seconds < 0 ? 0 - static_cast<uint64_t>(seconds) : static_cast<uint64_t>(seconds);
+  char text[48];
+  std::snprintf(text, sizeof text, "%s%02" PRIu64 ":%02" PRIu64 ":%02" PRIu64, seconds < 0 ? "-" : "", s / 3600,
+                s / 60 % 60, s % 60);
+  return text;
+}
+
+std::string cursorReadout(const ViewPicture& v, size_t column) {
+  const PlotPicture& p = v.plot;
+  const ViewColumns& c = v.columns;
+  if (column >= c.records.size()) return {};
+  std::string text;
+  if (c.records[column] == 0) {
+    const double t = (p.time.low + (static_cast<double>(column) + 0.5) / static_cast<double>(c.records.size()) *
+                                       (p.time.high - p.time.low)) *
+                     p.unit.seconds;
+    return elapsedText(static_cast<int64_t>(std::floor(t))) + "  no record";
+  }
+  text = elapsedText(c.lowStamp[column]);
+  if (c.highStamp[column] != c.lowStamp[column]) text += " to " + elapsedText(c.highStamp[column]);
+  if (c.records[column] > 1) text += " (" + std::to_string(c.records[column]) + " records)";
+  char value[64];
+  for (size_t i = 0; i < p.channels.size(); ++i) {
+    const Column& col = c.channels[i][column];
+    if (!col.used) continue;
+    if (col.minimum == col.maximum)
+      std::snprintf(value, sizeof value, "  ch%d %.2f mV", p.channels[i], col.minimum);
+    else
+      std::snprintf(value, sizeof value, "  ch%d %.2f to %.2f mV", p.channels[i], col.minimum, col.maximum);
+    text += value;
+  }
+  return text;
+}
+
+void drawCursor(cairo_t* cr, const ViewPicture& v, double x) {
+  const PlotArea& a = v.plot.area;
+  if (x < a.left || x >= a.right) return;
+  const auto column = static_cast<size_t>(x - a.left);
+  setPaletteColour(cr, textColour);
+  cairo_set_line_width(cr, 1);
+  cairo_move_to(cr, a.left + static_cast<double>(column) + 0.5, a.top + 1);
+  cairo_line_to(cr, a.left + static_cast<double>(column) + 0.5, a.bottom - 1);
+  cairo_stroke(cr);
+  // The readout on a black band inside the frame's top, so that no trace runs through it.
+  const std::string text = cursorReadout(v, column);
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, plotFontSize);
+  cairo_text_extents_t e;
+  cairo_text_extents(cr, text.c_str(), &e);
+  const double left = std::min(a.left + static_cast<double>(column) + 6, a.right - e.x_advance - 8);
+  setPaletteColour(cr, 0);
+  cairo_rectangle(cr, std::max(left - 4, a.left + 1), a.top + 2, e.x_advance + 8, 18);
+  cairo_fill(cr);
+  setPaletteColour(cr, textColour);
+  drawText(cr, text, std::max(left, a.left + 5), a.top + 15, 0);
+}
+
+}  // namespace veltor::data

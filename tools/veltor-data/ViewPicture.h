@@ -1,0 +1,39 @@
+#pragma once
+// One picture of a view: the plot's picture of the span and channels shown, the columns it was
+// drawn from, and the cursor over it with its readout. The window, the terminal and `s` all
+// start from it.
+#include <cairo.h>
+
+#include <optional>
+#include <string>
+
+#include "tools/veltor-data/MinMaxPyramid.h"
+#include "tools/veltor-data/PlotDrawing.h"
+#include "tools/veltor-data/ViewState.h"
+
+namespace veltor::data {
+
+struct ViewPicture {
+  PlotPicture plot;
+  ViewColumns columns;
+};
+
+// The picture of `state` at a size; `descriptor` is the data file, for a deep zoom.
+ViewPicture viewPicture(const ViewState& state, const MinMaxPyramid& pyramid, int descriptor, int width, int height,
+                        const std::string& title);
+
+// The least and greatest value shown, for `y`; nothing when no record is in view.
+std::optional<std::pair<double, double>> shownRange(const ViewColumns& columns);
+
+// An elapsed time as the file writes it: HH:MM:SS, more hour digits from 100 hours on, a minus
+// before a negative one.
+std::string elapsedText(int64_t seconds);
+
+// The cursor's readout at pixel column `column` of the plotting area: its time, and each shown
+// channel's value there (least and greatest where the column holds more than one record).
+std::string cursorReadout(const ViewPicture& picture, size_t column);
+
+// The cursor at x: an upright line over the plotting area and its readout along the frame's top.
+void drawCursor(cairo_t* cr, const ViewPicture& picture, double x);
+
+}  // namespace veltor::data
