@@ -37,10 +37,12 @@ std::optional<std::pair<double, double>> shownRange(const ViewColumns& columns) 
 }
 
 std::string elapsedText(int64_t seconds) {
-  const uint64_t s = seconds < 0 ? 0 - static_cast<uint64_t>(seconds) : static_cast<uint64_t>(seconds);
+  // Before the start, as the logger writes it: the hours below, then the rest ("0-1:59:55").
+  const int64_t hours = seconds >= 0 ? seconds / 3600 : -((3599 - seconds) / 3600);
+  const int64_t rest = seconds - hours * 3600;
   char text[48];
-  std::snprintf(text, sizeof text, "%s%02" PRIu64 ":%02" PRIu64 ":%02" PRIu64, seconds < 0 ? "-" : "", s / 3600,
-                s / 60 % 60, s % 60);
+  std::snprintf(text, sizeof text, "%s%02" PRId64 ":%02" PRId64 ":%02" PRId64, seconds < 0 ? "0" : "", hours, rest / 60,
+                rest % 60);
   return text;
 }
 

@@ -25,8 +25,8 @@ ViewPicture viewPicture(const ViewState& state, const MinMaxPyramid& pyramid, in
 // The least and greatest value shown, for `y`; nothing when no record is in view.
 std::optional<std::pair<double, double>> shownRange(const ViewColumns& columns);
 
-// An elapsed time as the file writes it: HH:MM:SS, more hour digits from 100 hours on, a minus
-// before a negative one.
+// An elapsed time as the file writes it: HH:MM:SS, more hour digits from 100 hours on, "0-1:59:55"
+// for 5 s before the start.
 std::string elapsedText(int64_t seconds);
 
 // The cursor's readout at pixel column `column` of the plotting area: its time, and each shown

@@ -1,0 +1,184 @@
+#!/bin/bash
+# veltor-data view in a window under Xvfb, driven through XTEST: a fixture with a known step on
+# channel 1 and a one-record spike on channel 2. The whole view and a view zoomed by the wheel
+# around the spike equal their golden pictures, and the spike lies where the axes put it in both;
+# the cursor's readout (the window's title) holds the file's values, a column's least and greatest
+# where it holds two records; s saves the very picture shown; a resize redraws at the new size;
+# q, Esc and closing the window end it with status 0. Before any window: a line that is not a
+# record names file and line (status 1), a file that is not there is status 1, a wrong command
+# line status 2.
+# Usage: view_window.sh BUILD_DIR SOURCE_DIR   (VELTOR_UPDATE_GOLDEN=1 writes the references)
+set -u
+build=$1
+source_dir=$2
+data=$build/veltor-data
+[ -x "$data" ] || { echo "skip: $data is not built"; exit 77; }
+for tool in Xvfb xdotool import compare convert python3; do
+  command -v $tool >/dev/null || { echo "skip: $tool is missing"; exit 77; }
+done
+golden_dir=$source_dir/data
+
+work=$(mktemp -d)
+pid=
+xvfb_pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; [ -s "$work/err" ] && cat "$work/err"; exit 1; }
+cd "$work" || exit 1
+# The cache of a test run stays in the test's folder.
+export XDG_CACHE_HOME=$work/cache
+
+# 600 records a second apart: channel 1 steps from 100 to 500 mV at 00:05:00, channel 2 stays at
+# -200 mV but for 1500 mV at 00:06:57.
+python3 - >step.dat <<'PY'
+def value(v):
+    return " %%%+.2f" % v if abs(v) >= 1000 else "%+8.2f" % v
+for t in range(600):
+    one = 100.0 if t < 300 else 500.0
+    two = 1500.0 if t == 417 else -200.0
+    print("%02d:%02d:%02d%s%s" % (t // 3600, t // 60 % 60, t % 60, value(one), value(two)), end="\r\n")
+PY
+
+# Refused before any window opens.
+expect_status() {
+  local want=$1 text=$2
+  shift 2
+  "$data" "$@" >out 2>err </dev/null
+  local got=$?
+  [ $got -eq "$want" ] || fail "veltor-data $*: status $got, expected $want"
+  grep -qF -- "$text" err || fail "veltor-data $*: stderr lacks '$text': $(cat err)"
+}
+{ head -5 step.dat; printf 'not a record\r\n'; } >bad.dat
+expect_status 1 "veltor-data view: bad.dat:6: not a record" view bad.dat
+expect_status 1 "veltor-data view: missing.dat: No such file or directory" view missing.dat
+: >empty.dat
+expect_status 1 "veltor-data view: empty.dat: no records to show" view empty.dat
+expect_status 2 "veltor-data view: give one data file" view
+expect_status 2 "veltor-data view: give one data file" view step.dat bad.dat
+expect_status 2 "--size takes WIDTHxHEIGHT" view step.dat --size 100x100
+expect_status 2 "usage: veltor-data view FILE" view step.dat --frobnicate
+
+source "$source_dir/../tools/xvfb.bash"
+start_xvfb "$work"
+unset SDL_VIDEODRIVER
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+# start_view ARGS...: the view in the background; sets pid and window.
+start_view() {
+  "$data" view "$@" >out 2>err &
+  pid=$!
+  wait_window '^veltor-data view: ' || fail "no window of veltor-data view appeared"
+  xdotool mousemove --sync 1279 1023  # off the window: no cursor over the picture
+}
+# end_view HOW: waits for the view to end after HOW; it must end with status 0.
+end_view() {
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "$1 did not end the view"
+  wait "$pid"
+  local status=$?
+  pid=
+  [ $status -eq 0 ] || fail "status $status after $1, expected 0"
+}
+# shot FILE: the window as the X server shows it.
+shot() { import -window "$window" "$1" 2>/dev/null; }
+# pixels_of FILE X0 Y0 X1 Y1: the colours in the rectangle, one hex RGB a line.
+pixels_of() {
+  convert "$1" -crop "$(($4 - $2 + 1))x$(($5 - $3 + 1))+$2+$3" +repage -depth 8 txt:- |
+    grep -o '#[0-9A-F]\{6\}' | tr -d '#' | sort -u
+}
+# golden NAME: polls until the window equals tests/data/NAME.png (5 s), or writes NAME.actual.png.
+golden() {
+  local reference=$golden_dir/$1.png
+  if [ -n "${VELTOR_UPDATE_GOLDEN:-}" ]; then
+    sleep 1
+    shot "$reference"
+    cp "$reference" "$work/$1.png"
+    return
+  fi
+  local differing=
+  for _ in $(seq 50); do
+    shot "$work/$1.png"
+    differing=$(compare -metric AE "$work/$1.png" "$reference" null: 2>&1) && [ "$differing" = 0 ] && return
+    sleep 0.1
+  done
+  cp "$work/$1.png" "$golden_dir/$1.actual.png"
+  fail "$1: $differing pixels differ from $reference (the window is in $golden_dir/$1.actual.png)"
+}
+# title_holds TEXT: polls until the window's title holds TEXT (5 s).
+title_holds() {
+  for _ in $(seq 50); do
+    case "$(xdotool getwindowname "$window")" in *"$1"*) return 0 ;; esac
+    sleep 0.1
+  done
+  fail "the window's title is '$(xdotool getwindowname "$window")', not holding '$1'"
+}
+
+# An 800 x 400 window: the plotting area is columns 78 to 775 and rows 44 to 343, 698 columns
+# over 0 to 599 s and 300 rows over -2000 to 2000 mV; channel 2 is drawn in AA0000.
+start_view step.dat --size 800x400
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$WIDTH" -eq 800 ] && [ "$HEIGHT" -eq 400 ] || fail "the window is ${WIDTH}x${HEIGHT}, not 800x400"
+golden view_whole
+# The spike at 417 s: column 78 + 417 * 698 / 599 = 563, 1500 mV at row 343 - 3500 / 4000 * 300 = 81.
+pixels_of "$work/view_whole.png" 562 80 565 83 | grep -qx AA0000 || fail "no spike of channel 2 at 417 s, 1500 mV"
+pixels_of "$work/view_whole.png" 440 80 700 83 | grep -vx AA0000 >/dev/null || fail "channel 2 fills the spike's rows"
+
+# The readout under the pointer: column 485 holds the record of 417 s alone.
+expected=$(sed -n '418p' step.dat | tr -d '\r%+' | awk '{printf "%s  ch1 %s mV  ch2 %s mV", $1, $2, $3}')
+xdotool mousemove --window "$window" 563 200
+title_holds "|  $expected"
+
+# s: the picture shown, without the cursor, saved by the plot's drawing in the current folder.
+xdotool mousemove --sync 1279 1023
+xdotool key --window "$window" s
+for _ in $(seq 50); do [ -s step-view-1.png ] && grep -q 'saved in step-view-1.png' out && break; sleep 0.1; done
+grep -qx 'veltor-data view: the view is saved in step-view-1.png' out || fail "s did not say where it saved the view: $(cat out)"
+shot "$work/now.png"
+differing=$(compare -metric AE step-view-1.png "$work/now.png" null: 2>&1)
+[ "$differing" = 0 ] || fail "the saved picture differs from the window in $differing pixels"
+
+# Ten notches of the wheel at the spike's column: the span shrinks to 0.8^10 of itself and the
+# instant under the pointer stays there, so the spike's peak lies right of the pointer by less
+# than what one column of the whole view has become (1 / 0.8^10 = 9.3 columns), not elsewhere.
+xdotool mousemove --window "$window" 563 200
+xdotool click --repeat 10 --delay 30 4
+xdotool mousemove --sync 1279 1023
+golden view_zoomed
+pixels_of "$work/view_zoomed.png" 563 80 573 83 | grep -qx AA0000 || fail "the zoom moved the spike from the pointer"
+pixels_of "$work/view_zoomed.png" 79 78 562 85 | grep -qx AA0000 && fail "the zoomed spike peaks left of the pointer"
+xdotool key --window "$window" 0
+golden view_whole
+
+# A resize: the picture is drawn again at the new size, the same as s draws it.
+xdotool windowsize "$window" 900 500
+for _ in $(seq 50); do
+  shot "$work/resized.png"
+  [ "$(identify -format %wx%h "$work/resized.png")" = 900x500 ] && break
+  sleep 0.1
+done
+xdotool key --window "$window" s
+for _ in $(seq 50); do [ -s step-view-2.png ] && break; sleep 0.1; done
+[ "$(identify -format %wx%h step-view-2.png)" = 900x500 ] || fail "after a resize s saved $(identify -format %wx%h step-view-2.png)"
+shot "$work/resized.png"
+differing=$(compare -metric AE step-view-2.png "$work/resized.png" null: 2>&1)
+[ "$differing" = 0 ] || fail "after the resize the window differs from the picture of its size in $differing pixels"
+xdotool key --window "$window" q
+end_view q
+
+# 298 columns for 600 records: the column of 417 s holds 417 and 418 s, so the readout gives
+# channel 2's least and greatest.
+start_view step.dat --size 400x320
+xdotool mousemove --window "$window" $((78 + 417 * 298 / 599)) 150
+title_holds "|  00:06:57 to 00:06:58 (2 records)  ch1 500.00 mV  ch2 -200.00 to 1500.00 mV"
+xdotool key --window "$window" Escape
+end_view Esc
+
+start_view step.dat --size 400x320
+python3 "$source_dir/scripts/close_window.py" "$window" || fail "could not ask the window to close"
+end_view "closing the window"
+
+echo "view in a window: ok (golden whole and zoomed, readout, s, resize, q, Esc, close)"
