@@ -166,7 +166,7 @@ for _ in $(seq 50); do [ -s step-view-2.png ] && break; sleep 0.1; done
 shot "$work/resized.png"
 differing=$(compare -metric AE step-view-2.png "$work/resized.png" null: 2>&1)
 [ "$differing" = 0 ] || fail "after the resize the window differs from the picture of its size in $differing pixels"
-xdotool key --window "$window" q
+xdotool key --window "$window" q 2>/dev/null  # the key's release finds no window
 end_view q
 
 # 298 columns for 600 records: the column of 417 s holds 417 and 418 s, so the readout gives
@@ -174,7 +174,7 @@ end_view q
 start_view step.dat --size 400x320
 xdotool mousemove --window "$window" $((78 + 417 * 298 / 599)) 150
 title_holds "|  00:06:57 to 00:06:58 (2 records)  ch1 500.00 mV  ch2 -200.00 to 1500.00 mV"
-xdotool key --window "$window" Escape
+xdotool key --window "$window" Escape 2>/dev/null
 end_view Esc
 
 start_view step.dat --size 400x320
