@@ -1,6 +1,7 @@
 #include "tools/veltor-data/PyramidBuild.h"
 
 #include "tools/veltor-data/DataTool.h"
+#include "tools/veltor-data/PyramidCache.h"
 
 namespace veltor::data {
 
@@ -24,6 +25,16 @@ MinMaxPyramid buildPyramid(const DataInput& input, std::FILE* err) {
   }
   if (!span.readError().empty()) throw FileError(input.shownName() + ": " + span.readError());
   pyramid.finish(span.offset());
+  return pyramid;
+}
+
+MinMaxPyramid openPyramid(const std::string& name, const DataInput& input, std::FILE* err) {
+  const std::optional<CacheKey> key =
+      name == "-" ? std::nullopt : cacheKeyOf(name, ::fileno(input.file()), input.byteLimit());
+  if (key)
+    if (std::optional<MinMaxPyramid> kept = loadCachedPyramid(*key)) return std::move(*kept);
+  MinMaxPyramid pyramid = buildPyramid(input, err);
+  if (key) saveCachedPyramid(pyramid, *key);
   return pyramid;
 }
 

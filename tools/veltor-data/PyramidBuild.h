@@ -1,6 +1,8 @@
 #pragma once
-// The first pass of a view: the whole file read once, its records into a min/max pyramid.
+// The first pass of a view: the whole file read once, its records into a min/max pyramid, or
+// the pyramid an earlier view kept of the same file.
 #include <cstdio>
+#include <string>
 
 #include "tools/veltor-data/DataInput.h"
 #include "tools/veltor-data/MinMaxPyramid.h"
@@ -10,5 +12,9 @@ namespace veltor::data {
 // Reads `input` from its start to its byte limit; a line that is not a record or a read error is
 // a FileError naming the file (and the line); a cut last record is said on `err`.
 MinMaxPyramid buildPyramid(const DataInput& input, std::FILE* err);
+
+// The pyramid of the plain file `name`, open as `input`: the one kept in the cache when it fits
+// the file, otherwise built and kept. Standard input and its copy are built and not kept.
+MinMaxPyramid openPyramid(const std::string& name, const DataInput& input, std::FILE* err);
 
 }  // namespace veltor::data

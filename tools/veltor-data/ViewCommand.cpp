@@ -94,7 +94,7 @@ int viewCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
   // A stream is kept whole in a copy: a deep zoom reads the records it shows again.
   DataInput input(options.file, stdin);
   input.keepCopy();
-  const MinMaxPyramid pyramid = buildPyramid(input, err);
+  const MinMaxPyramid pyramid = openPyramid(options.file, input, err);
   if (pyramid.empty()) throw FileError(input.shownName() + ": no records to show");
   ViewState state(pyramid.lowStamp(), pyramid.highStamp(), pyramid.channelCount());
   runViewWindow({input, pyramid, stemOf(options.file)}, state, options.width, options.height, out, err);
