@@ -23,8 +23,11 @@ start_pty() {
   [ -n "$pid" ] || bad "$name: the program did not start"
 }
 
-# keys NAME BYTES: typed on the terminal (printf escapes allowed).
-keys() { printf "$2" >"$work/$1/keys"; }
+# keys NAME BYTES: typed on the terminal (printf escapes allowed). The keys go through a FIFO
+# that the terminal's helper reads: once it is gone, a write would wait for ever, so it gives up.
+keys() {
+  timeout 10 bash -c 'printf "$0" >"$1"' "$2" "$work/$1/keys" || bad "$1: keys not typed: the terminal's helper is gone"
+}
 
 # wait_text NAME TEXT [SECONDS]: until the terminal shows TEXT; false after the time.
 wait_text() {
@@ -55,6 +58,9 @@ end_pty() {
     kill -9 "$pid" 2>/dev/null
     wait_file "$work/$name/status" 5
   fi
+  # The helper ends with the program; one that does not is killed rather than waited for.
+  for _ in $(seq 100); do kill -0 "$helper" 2>/dev/null || break; sleep 0.05; done
+  kill -9 "$helper" 2>/dev/null
   wait "$helper" 2>/dev/null
   status=$(cat "$work/$name/status" 2>/dev/null || echo none)
   local before after
