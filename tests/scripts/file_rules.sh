@@ -11,13 +11,26 @@ set -u
 [ "$(id -u)" = 0 ] || { echo "skip: the rules guard a root run; run as root"; exit 77; }
 other=$(id -u nobody 2>/dev/null) || { echo "skip: no user nobody"; exit 77; }
 
-# run_piped NAME ANSWERS [OPTIONS...]: veltor-sim on a pipe, the answers then F1; sets `status`,
-# its stderr in $work/NAME.err.
+# run_piped NAME ANSWERS [OPTIONS...]: veltor-sim on a pipe, the answers, then F1 once it has a
+# record in $records (or at once, should it have ended by itself); sets `status`, its stderr in
+# $work/NAME.err.
+records=
 run_piped() {
   local name=$1 answers=$2
   shift 2
-  { printf "$answers"; sleep 1.5; printf '\033OP'; } | timeout 30 "$sim" --conversion-ms 0 "$@" >/dev/null 2>"$work/$name.err"
-  status=${PIPESTATUS[1]}
+  mkfifo "$work/$name.in"
+  "$sim" --conversion-ms 0 "$@" <"$work/$name.in" >/dev/null 2>"$work/$name.err" &
+  pid=$!
+  exec 3>"$work/$name.in"
+  printf "$answers" >&3
+  for _ in $(seq 200); do
+    kill -0 "$pid" 2>/dev/null || break
+    [ -n "$records" ] && [ -s "$records" ] && break
+    sleep 0.05
+  done
+  # A subshell: should the logger have ended, the pipe's end kills it, not the script.
+  (printf '\033OP' >&3) 2>/dev/null
+  end_run "$name: the run did not end"
 }
 answers() { printf '1\\n1\\n1\\nY\\n%s\\nY\\n' "$1"; }
 
@@ -46,7 +59,7 @@ done
 [ "$(cat "$shared/theirs.dat")" = "left by another user" ] || bad "another user's file was written"
 # Root's own link there is followed as ever.
 ln -s "$work/own.dat" "$shared/own-link.dat"
-run_piped own "$(answers "$shared/own-link.dat")"
+records=$work/own.dat run_piped own "$(answers "$shared/own-link.dat")"
 [ "$status" = 0 ] || bad "root's own link: exit status $status, expected 0"
 check_records "root's own link" "$work/own.dat" 1 cut
 
