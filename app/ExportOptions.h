@@ -1,6 +1,7 @@
 #pragma once
 // The options of both programs that send the readings to monitoring as well: --metrics for
-// node_exporter's text files and --name for the logger's name there.
+// node_exporter's text files, --mqtt and its companions for a broker, --name for the logger's
+// name in both.
 #include <span>
 #include <string>
 #include <vector>
@@ -10,8 +11,13 @@
 namespace veltor {
 
 struct ExportOptions {
-  std::string metricsFile;  // --metrics: the Prometheus text file; empty for none
-  std::string name;         // --name: the logger's name in the exports; empty for the default
+  std::string metricsFile;       // --metrics: the Prometheus text file; empty for none
+  std::string mqttUrl;           // --mqtt: the broker's URL, checked; empty for none
+  std::string mqttCaFile;        // --mqtt-ca: the lab's own CA for mqtts://; empty for the system's
+  std::string mqttPasswordFile;  // --mqtt-password-file: empty for VELTOR_MQTT_PASSWORD or none
+  int mqttQos = 0;               // --mqtt-qos: 0 or 1 for the readings
+  bool mqttDiscovery = true;     // false with --mqtt-no-discovery
+  std::string name;              // --name: the logger's name in the exports; empty for the default
 };
 
 // `own` followed by the export options, for readCommandLine; an index past `own` is an export

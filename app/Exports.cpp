@@ -1,8 +1,12 @@
 #include "app/Exports.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 
 #include "chart/ExportValues.h"
 #include "chart/MetricsSink.h"
@@ -20,6 +24,53 @@ std::string shortHostName() {
   return text.substr(0, text.find('.'));
 }
 
+// The whole of a small file, or what is wrong with it in `error`.
+std::string readSmallFile(const std::string& path, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return {};
+  }
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = path + ": " + std::strerror(errno);
+    if (got <= 0 || text.size() > 65536) break;
+    text.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
+
+// What is wrong with the MQTT options, or nothing; the broker and its password into `mqtt`.
+std::string checkMqtt(const ExportOptions& options, MqttExport& mqtt) {
+  const bool any = !options.mqttCaFile.empty() || !options.mqttPasswordFile.empty() || options.mqttQos != 0 ||
+                   !options.mqttDiscovery;
+  if (options.mqttUrl.empty()) return any ? "the --mqtt- options need --mqtt URL" : "";
+  std::string error;
+  mqtt.broker = *parseBrokerUrl(options.mqttUrl, error);
+  mqtt.qos = options.mqttQos;
+  mqtt.discovery = options.mqttDiscovery;
+  if (!options.mqttCaFile.empty()) {
+    if (!mqtt.broker.tls) return "--mqtt-ca is for a broker with TLS: mqtts://";
+    readSmallFile(options.mqttCaFile, error);
+    if (!error.empty()) return "--mqtt-ca: " + error;
+    mqtt.caFile = options.mqttCaFile;
+  }
+  if (!options.mqttPasswordFile.empty()) {
+    const std::string text = readSmallFile(options.mqttPasswordFile, error);
+    if (!error.empty()) return "--mqtt-password-file: " + error;
+    mqtt.password = text.substr(0, text.find_first_of("\r\n"));
+    if (mqtt.password.empty()) return "--mqtt-password-file: " + options.mqttPasswordFile + " holds no password";
+  } else if (const char* password = std::getenv("VELTOR_MQTT_PASSWORD"); password && *password) {
+    mqtt.password = password;
+  }
+  if (!mqtt.password.empty() && mqtt.broker.user.empty()) return "a password needs a user: --mqtt mqtt://USER@HOST";
+  return {};
+}
+
 }  // namespace
 
 Exports::Exports(const ExportOptions& options, bool simulated) : options_(options), simulated_(simulated) {
@@ -27,6 +78,8 @@ Exports::Exports(const ExportOptions& options, bool simulated) : options_(option
     if (std::string problem = MetricsFile(options_.metricsFile).problem(); !problem.empty())
       problem_ = "--metrics: " + problem;
   }
+  mqtt_.simulated = simulated;
+  if (problem_.empty()) problem_ = checkMqtt(options_, mqtt_);
 }
 
 std::vector<std::unique_ptr<SetSink>> Exports::makeSinks(Host& host) {
@@ -34,6 +87,7 @@ std::vector<std::unique_ptr<SetSink>> Exports::makeSinks(Host& host) {
   const LoggerName name{options_.name, shortHostName(), simulated_};
   if (!options_.metricsFile.empty())
     sinks.push_back(std::make_unique<MetricsSink>(MetricsFile(options_.metricsFile), name, host));
+  if (!options_.mqttUrl.empty()) sinks.push_back(std::make_unique<MqttSink>(mqtt_, name, host));
   return sinks;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/ExportOptions.h"
+#include "chart/MqttSink.h"
 #include "platform/Host.h"
 #include "run/SetSink.h"
 
@@ -26,6 +27,7 @@ class Exports {
  private:
   ExportOptions options_;  // as given
   bool simulated_;         // the logger runs on the simulated board
+  MqttExport mqtt_;        // the broker, with the password read, when --mqtt is given
   std::string problem_;    // the first thing found wrong
 };
 

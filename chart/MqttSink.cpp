@@ -1,0 +1,128 @@
+#include "chart/MqttSink.h"
+
+#include <unistd.h>
+
+namespace veltor {
+
+namespace {
+
+constexpr auto endLimit = std::chrono::milliseconds(1000);  // a clean end waits no longer for the broker
+
+std::string jsonString(const std::string& text) {
+  std::string json = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') json += '\\';
+    json += c;
+  }
+  return json + "\"";
+}
+
+}  // namespace
+
+MqttTopics::MqttTopics(const std::string& prefix, const std::string& name)
+    : base(prefix + "/" + name), availability(base + "/availability"), state(base + "/state") {}
+
+std::string objectId(const std::string& name) {
+  std::string id;
+  for (char c : name) {
+    const bool kept =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    id += kept ? c : '_';
+  }
+  return id;
+}
+
+std::vector<MqttMessage> setMessages(const MqttTopics& topics, const SetValues& set, int qos) {
+  std::vector<MqttMessage> messages;
+  std::string state = "{\"elapsed\":" + jsonString(set.elapsedText) +
+                      ",\"time\":" + jsonString(isoTimeText(set.pulseTime)) + ",\"channels\":[";
+  for (int16_t i = 0; i < set.channelCount; ++i) {
+    const ChannelValue& v = set.channels.at(static_cast<size_t>(i));
+    const std::string millivolts = plainMillivolts(v.millivolts);
+    messages.push_back({topics.channel(v.channel), millivolts, qos, false});
+    state += std::string(i ? "," : "") + "{\"channel\":" + std::to_string(v.channel) + ",\"millivolts\":" + millivolts +
+             ",\"overrange\":" + (v.softOverrange ? "true" : "false") + "}";
+  }
+  messages.push_back({topics.state, state + "]}", qos, false});
+  return messages;
+}
+
+std::vector<MqttMessage> discoveryMessages(const MqttTopics& topics, const std::string& name, int16_t channelCount,
+                                           bool simulated) {
+  const std::string id = "veltor_" + objectId(name);
+  const std::string device = "\"device\":{\"identifiers\":[" + jsonString(id) + "],\"name\":" + jsonString(name) +
+                             ",\"manufacturer\":\"VELTOR\",\"model\":" +
+                             (simulated ? "\"VELTOR board (simulated)\"" : "\"VELTOR four-channel converter board\"") +
+                             ",\"sw_version\":\"" VELTOR_VERSION "\"}";
+  std::vector<MqttMessage> messages;
+  for (int16_t channel = 1; channel <= 4; ++channel) {
+    const std::string unique = id + "_ch" + std::to_string(channel);
+    const std::string topic = "homeassistant/sensor/" + unique + "/config";
+    if (channel > channelCount) {
+      messages.push_back({topic, "", 1, true});
+      continue;
+    }
+    const std::string index = std::to_string(channel - 1);
+    messages.push_back(
+        {topic,
+         "{\"name\":\"Channel " + std::to_string(channel) + "\",\"unique_id\":" + jsonString(unique) +
+             ",\"object_id\":" + jsonString(unique) + ",\"state_topic\":" + jsonString(topics.channel(channel)) +
+             ",\"unit_of_measurement\":\"mV\",\"device_class\":\"voltage\",\"state_class\":\"measurement\","
+             "\"suggested_display_precision\":2,\"availability_topic\":" +
+             jsonString(topics.availability) +
+             ",\"payload_available\":\"online\",\"payload_not_available\":\"offline\","
+             "\"json_attributes_topic\":" +
+             jsonString(topics.state) + ",\"json_attributes_template\":\"{{ {'overrange': value_json.channels[" +
+             index + "].overrange, 'elapsed': value_json.elapsed, 'time': value_json.time} | tojson }}\"," + device +
+             "}",
+         1, true});
+  }
+  return messages;
+}
+
+MqttSink::MqttSink(MqttExport settings, LoggerName name, Host& host)
+    : settings_(std::move(settings)), name_(std::move(name)), host_(host) {}
+
+MqttSink::~MqttSink() = default;
+
+void MqttSink::chartStarted(const ChartStart& start) {
+  if (link_) {
+    report(link_->takeNotices());
+    return;
+  }
+  const std::string name = name_.forPort(start.portBase);
+  topics_ = std::make_unique<MqttTopics>(settings_.broker.prefix, name);
+  MqttLinkSettings link;
+  link.broker = settings_.broker;
+  link.password = settings_.password;
+  link.caFile = settings_.caFile;
+  link.clientId = "veltor-" + objectId(name) + "-" + std::to_string(::getpid());
+  link.will = {topics_->availability, "offline", 1, true};
+  link.greeting = {topics_->availability, "online", 1, true};
+  if (settings_.discovery) {
+    // Home Assistant says so when it starts: it has forgotten the sensors then.
+    link.resendTopic = "homeassistant/status";
+    link.resendPayload = "online";
+  }
+  link_ = std::make_unique<MqttLink>(std::move(link));
+  if (settings_.discovery)
+    link_->setRetained(discoveryMessages(*topics_, name, start.channelCount, settings_.simulated));
+}
+
+void MqttSink::setTaken(const SetValues& set) {
+  if (!link_) return;
+  batch_ = setMessages(*topics_, set, settings_.qos);
+  link_->send(batch_);
+  report(link_->takeNotices());
+}
+
+void MqttSink::runEnding(RunEnd) {
+  if (!link_) return;
+  report(link_->finish({topics_->availability, "offline", 1, true}, endLimit));
+}
+
+void MqttSink::report(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) host_.hostReport("veltor: MQTT: " + line + "\n");
+}
+
+}  // namespace veltor

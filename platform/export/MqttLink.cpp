@@ -1,0 +1,325 @@
+#include "platform/export/MqttLink.h"
+
+#include <mosquitto.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+#include <utility>
+
+namespace veltor {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int keepaliveSeconds = 30;
+constexpr auto idleWake = std::chrono::seconds(10);      // housekeeping while nothing happens
+constexpr auto connectLimit = std::chrono::seconds(10);  // an attempt without an answer is given up
+constexpr auto firstRetry = milliseconds(500);           // then doubled, up to
+constexpr auto longestRetry = std::chrono::seconds(3);   // so a broker back is used within seconds
+constexpr size_t inLibraryBound = 64;                    // messages handed to the library, not yet out
+
+// libmosquitto's error as text; MOSQ_ERR_ERRNO means errno says it.
+std::string errorText(int rc, int error) {
+  if (rc == MOSQ_ERR_ERRNO) return std::strerror(error);
+  if (rc == MOSQ_ERR_EAI) return "the host name does not resolve";
+  return mosquitto_strerror(rc);
+}
+
+}  // namespace
+
+struct MqttLink::State {
+  explicit State(MqttLinkSettings s) : settings(std::move(s)) {}
+
+  const MqttLinkSettings settings;
+  int wake = -1;  // eventfd: the run has handed over something, or asks to finish
+
+  std::mutex mutex;                   // guards what follows, up to the thread's own part
+  std::condition_variable ended;      // the thread has ended
+  std::deque<MqttMessage> queue;      // waiting for the broker, oldest first
+  std::vector<MqttMessage> retained;  // sent at every connection
+  bool retainedChanged = false;       // to be sent again now
+  std::vector<std::string> notices;   // for the run to report
+  uint64_t dropped = 0;               // messages dropped past the bound, over the run
+  std::optional<MqttMessage> last;    // for finish: sent before what waits
+  bool finishing = false;             // send what waits until `deadline`, then close
+  Clock::time_point deadline;
+  bool threadEnded = false;
+  uint64_t unsent = 0;  // left waiting when the link closed at the end
+
+  // The thread's own.
+  mosquitto* client = nullptr;
+  bool connected = false;      // the broker accepted the connection
+  bool attempting = false;     // a connection is being made
+  bool everAttempted = false;  // mosquitto_connect_async has been called once
+  bool down = false;           // that the link is down has been said
+  bool everUp = false;         // the link has been up
+  Clock::time_point attemptStarted;
+  Clock::time_point nextAttempt;
+  Clock::duration retry = firstRetry;
+  std::map<int, int> inLibrary;  // message id to QoS, handed to the library and not yet out
+  std::set<int> outAtOnce;        // ids the library sent out before mosquitto_publish returned them
+  bool resendRequested = false;  // the resend topic asked for the retained set
+
+  void notice(const std::string& text) {
+    std::lock_guard lock(mutex);
+    notices.push_back(text);
+  }
+  // With `mutex` held: the descriptor is closed when the thread ends.
+  void signal() const {
+    if (threadEnded) return;
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t ignored = ::write(wake, &one, sizeof one);
+  }
+
+  // The link is down, or could not be made: said once until it is back.
+  void failed(const std::string& why) {
+    connected = attempting = false;
+    // Messages of QoS 0 in the library die with the connection; those of QoS 1 are sent again.
+    std::erase_if(inLibrary, [](const auto& entry) { return entry.second == 0; });
+    if (!down) {
+      down = true;
+      notice((everUp ? "lost the link to the broker at " : "cannot reach the broker at ") + settings.broker.where() +
+             " (" + why + "); the run goes on, retrying");
+    }
+    nextAttempt = Clock::now() + retry;
+    retry = std::min<Clock::duration>(retry * 2, longestRetry);
+  }
+
+  void attempt() {
+    attempting = true;
+    attemptStarted = Clock::now();
+    errno = 0;
+    const int rc = everAttempted ? mosquitto_reconnect_async(client)
+                                 : mosquitto_connect_async(client, settings.broker.host.c_str(), settings.broker.port,
+                                                           keepaliveSeconds);
+    everAttempted = true;
+    if (rc != MOSQ_ERR_SUCCESS) failed(errorText(rc, errno));
+  }
+
+  bool publish(const MqttMessage& m) {
+    int mid = 0;
+    const int rc = mosquitto_publish(client, &mid, m.topic.c_str(), static_cast<int>(m.payload.size()),
+                                     m.payload.data(), m.qos, m.retain);
+    if (rc != MOSQ_ERR_SUCCESS) return false;
+    if (outAtOnce.erase(mid) == 0) inLibrary[mid] = m.qos;
+    return true;
+  }
+
+  // Hands the library what is due: the retained set when asked, the last message, then what
+  // waits, while the library holds less than its bound.
+  void pump() {
+    std::vector<MqttMessage> batch;
+    std::optional<MqttMessage> first;
+    {
+      std::lock_guard lock(mutex);
+      if (retainedChanged || resendRequested) batch = retained;
+      retainedChanged = resendRequested = false;
+      first.swap(last);
+      while (!queue.empty() && inLibrary.size() + batch.size() < inLibraryBound) {
+        batch.push_back(std::move(queue.front()));
+        queue.pop_front();
+      }
+    }
+    if (first) publish(*first);
+    for (const MqttMessage& m : batch) publish(m);
+  }
+};
+
+namespace {
+
+MqttLink::State& stateOf(void* data) { return *static_cast<MqttLink::State*>(data); }
+
+void onConnect(mosquitto* client, void* data, int rc) {
+  MqttLink::State& s = stateOf(data);
+  if (rc != 0) {
+    // The CONNACK's refusal; the library closes the socket and calls onDisconnect.
+    s.failed(std::string("refused: ") + mosquitto_connack_string(rc));
+    return;
+  }
+  s.connected = true;
+  s.attempting = false;
+  s.retry = firstRetry;
+  if (s.down) s.notice("the link to the broker at " + s.settings.broker.where() + " is back");
+  s.down = false;
+  s.everUp = true;
+  s.publish(s.settings.greeting);
+  {
+    std::lock_guard lock(s.mutex);
+    s.retainedChanged = true;
+  }
+  if (!s.settings.resendTopic.empty()) mosquitto_subscribe(client, nullptr, s.settings.resendTopic.c_str(), 1);
+}
+
+void onDisconnect(mosquitto*, void* data, int rc) {
+  MqttLink::State& s = stateOf(data);
+  if (!s.connected && !s.attempting) return;
+  s.failed(rc == MOSQ_ERR_CONN_LOST || rc == MOSQ_ERR_ERRNO ? "the connection broke" : errorText(rc, errno));
+}
+
+// A message of QoS 0 is out when written, which may be inside mosquitto_publish itself.
+void onPublish(mosquitto*, void* data, int mid) {
+  MqttLink::State& s = stateOf(data);
+  if (s.inLibrary.erase(mid) == 0) s.outAtOnce.insert(mid);
+}
+
+void onMessage(mosquitto*, void* data, const mosquitto_message* message) {
+  MqttLink::State& s = stateOf(data);
+  const std::string payload(static_cast<const char*>(message->payload), static_cast<size_t>(message->payloadlen));
+  if (message->topic == s.settings.resendTopic && payload == s.settings.resendPayload) s.resendRequested = true;
+}
+
+// The link's thread: waits on the run's signal and the broker's socket, and on nothing else.
+void runLink(std::shared_ptr<MqttLink::State> state) {
+  MqttLink::State& s = *state;
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    bool finishing = false;
+    Clock::time_point deadline;
+    {
+      std::lock_guard lock(s.mutex);
+      finishing = s.finishing;
+      deadline = s.deadline;
+      // At the end: done when everything is out, or when the time is up, or at once when there
+      // is no link to send it on.
+      const bool allOut = s.queue.empty() && !s.last && s.inLibrary.empty();
+      if (finishing && (now >= deadline || !s.connected || allOut)) {
+        s.unsent = s.queue.size() + s.inLibrary.size() + (s.last ? 1 : 0);
+        break;
+      }
+    }
+    if (!s.connected && !s.attempting && now >= s.nextAttempt) s.attempt();
+    if (s.attempting && now - s.attemptStarted > connectLimit) s.failed("no answer within 10 s");
+    if (s.connected) s.pump();
+
+    const int socket = mosquitto_socket(s.client);
+    const bool watching = socket >= 0 && (s.connected || s.attempting);
+    pollfd fds[2] = {{s.wake, POLLIN, 0}, {socket, 0, 0}};
+    if (watching) fds[1].events = static_cast<short>(POLLIN | (mosquitto_want_write(s.client) ? POLLOUT : 0));
+    Clock::time_point until = now + idleWake;
+    if (s.attempting) until = std::min(until, s.attemptStarted + connectLimit);
+    if (!s.connected && !s.attempting) until = std::min(until, s.nextAttempt);
+    if (finishing) until = std::min(until, deadline);
+    const auto wait = std::chrono::ceil<milliseconds>(std::max(until - Clock::now(), Clock::duration::zero()));
+    const int ready = ::poll(fds, watching ? 2 : 1, static_cast<int>(wait.count()));
+    if (ready > 0 && (fds[0].revents & POLLIN)) {
+      uint64_t count = 0;
+      [[maybe_unused]] ssize_t ignored = ::read(s.wake, &count, sizeof count);
+    }
+    // The library reads, writes and keeps the connection alive; a break it reports to onDisconnect.
+    if (watching && (ready == 0 || fds[1].revents != 0)) mosquitto_loop(s.client, 0, 1);
+  }
+  if (s.connected) {
+    // A goodbye: the broker keeps the last will to itself. Not connected from here, so the
+    // close says nothing.
+    s.connected = false;
+    mosquitto_disconnect(s.client);
+    mosquitto_loop(s.client, 0, 1);
+  }
+  mosquitto_destroy(s.client);
+  s.client = nullptr;
+  std::lock_guard lock(s.mutex);
+  ::close(s.wake);
+  s.threadEnded = true;
+  s.ended.notify_all();
+}
+
+}  // namespace
+
+MqttLink::MqttLink(MqttLinkSettings settings) : state_(std::make_shared<State>(std::move(settings))) {
+  State& s = *state_;
+  const MqttLinkSettings& c = s.settings;
+  mosquitto_lib_init();
+  s.wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  s.client = mosquitto_new(c.clientId.c_str(), true, &s);
+  mosquitto_int_option(s.client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+  if (!c.broker.user.empty())
+    mosquitto_username_pw_set(s.client, c.broker.user.c_str(), c.password.empty() ? nullptr : c.password.c_str());
+  mosquitto_will_set(s.client, c.will.topic.c_str(), static_cast<int>(c.will.payload.size()), c.will.payload.data(),
+                     c.will.qos, c.will.retain);
+  if (c.broker.tls) {
+    if (c.caFile.empty()) {
+      mosquitto_int_option(s.client, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+    } else {
+      mosquitto_tls_set(s.client, c.caFile.c_str(), nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  mosquitto_connect_callback_set(s.client, onConnect);
+  mosquitto_disconnect_callback_set(s.client, onDisconnect);
+  mosquitto_publish_callback_set(s.client, onPublish);
+  mosquitto_message_callback_set(s.client, onMessage);
+  s.nextAttempt = Clock::now();
+  std::thread(runLink, state_).detach();
+}
+
+MqttLink::~MqttLink() {
+  if (!finished_) finish(state_->settings.will, milliseconds(1000));
+}
+
+void MqttLink::setRetained(std::vector<MqttMessage> messages) {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->retained = std::move(messages);
+    state_->retainedChanged = true;
+    state_->signal();
+  }
+}
+
+void MqttLink::send(std::vector<MqttMessage>& messages) {
+  State& s = *state_;
+  bool wasEmpty = false;
+  {
+    std::lock_guard lock(s.mutex);
+    wasEmpty = s.queue.empty();
+    for (MqttMessage& m : messages) s.queue.push_back(std::move(m));
+    // The newest readings matter most to whoever watches: the oldest go.
+    while (s.queue.size() > s.settings.queueBound) {
+      s.queue.pop_front();
+      ++s.dropped;
+    }
+    // A queue that held something has woken the link already, or waits for the broker.
+    if (wasEmpty) s.signal();
+  }
+  messages.clear();
+}
+
+std::vector<std::string> MqttLink::takeNotices() {
+  std::lock_guard lock(state_->mutex);
+  return std::exchange(state_->notices, {});
+}
+
+std::vector<std::string> MqttLink::finish(const MqttMessage& last, milliseconds limit) {
+  if (finished_) return {};
+  finished_ = true;
+  State& s = *state_;
+  const Clock::time_point deadline = Clock::now() + limit;
+  std::unique_lock lock(s.mutex);
+  s.last = last;
+  s.finishing = true;
+  s.deadline = deadline;
+  s.signal();
+  // A thread caught in a name look-up is left behind: the end waits no longer than `limit`.
+  s.ended.wait_until(lock, deadline + milliseconds(100), [&s] { return s.threadEnded; });
+  std::vector<std::string> lines = std::exchange(s.notices, {});
+  if (s.dropped > 0)
+    lines.push_back(std::to_string(s.dropped) + " messages were dropped: the broker could not take them in time");
+  if (s.threadEnded && s.unsent > 0)
+    lines.push_back(std::to_string(s.unsent) +
+                    " messages were not sent at the end: the broker did not take them within " +
+                    std::to_string(limit.count()) + " ms");
+  return lines;
+}
+
+}  // namespace veltor
