@@ -57,7 +57,8 @@ struct MqttLink::State {
   bool finishing = false;             // send what waits until `deadline`, then close
   Clock::time_point deadline;
   bool threadEnded = false;
-  uint64_t unsent = 0;  // left waiting when the link closed at the end
+  uint64_t unsent = 0;             // left waiting when the link closed at the end
+  bool unsentWithoutLink = false;  // because there was no link then
 
   // The thread's own.
   mosquitto* client = nullptr;
@@ -70,7 +71,7 @@ struct MqttLink::State {
   Clock::time_point nextAttempt;
   Clock::duration retry = firstRetry;
   std::map<int, int> inLibrary;  // message id to QoS, handed to the library and not yet out
-  std::set<int> outAtOnce;        // ids the library sent out before mosquitto_publish returned them
+  std::set<int> outAtOnce;       // ids the library sent out before mosquitto_publish returned them
   bool resendRequested = false;  // the resend topic asked for the retained set
 
   void notice(const std::string& text) {
@@ -197,6 +198,7 @@ void runLink(std::shared_ptr<MqttLink::State> state) {
       const bool allOut = s.queue.empty() && !s.last && s.inLibrary.empty();
       if (finishing && (now >= deadline || !s.connected || allOut)) {
         s.unsent = s.queue.size() + s.inLibrary.size() + (s.last ? 1 : 0);
+        s.unsentWithoutLink = !s.connected;
         break;
       }
     }
