@@ -91,3 +91,5 @@ subscribe() {
 payloads() { awk -v t="$2" 'index($0, t " ") == 1 { print substr($0, length(t) + 2) }' "$1"; }
 # column FILE N: value N (1 to 4) of every whole record, as the data file holds it without '%' and '+'.
 column() { grep $'\r$' "$1" | tr -d '\r%+' | awk -v n="$2" '{ print $(n + 1) }'; }
+# has_payloads FILE TOPIC N: at least N messages on TOPIC in a subscriber's file.
+has_payloads() { [ "$(payloads "$1" "$2" | wc -l)" -ge "$3" ]; }

@@ -13,6 +13,25 @@ for tool in mosquitto mosquitto_sub mosquitto_pub mosquitto_passwd openssl; do
   command -v $tool >/dev/null || { echo "skip: $tool is not installed (tools/setup-debian --test)"; exit 77; }
 done
 
+# ---- bad input: a message before the dialogue, status 2, nothing on stdout, no window asked for
+for program in veltor veltor-sim; do
+  while IFS='|' read -r message arguments; do
+    eval "set -- $arguments"
+    env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$build/$program" "$@" </dev/null >"$work/bad.out" 2>"$work/bad.err"
+    got=$?
+    [ $got -eq 2 ] && [ ! -s "$work/bad.out" ] && [ "$(head -n 1 "$work/bad.err")" = "$program: ${message//WORK/$work}" ] ||
+      { bad "$program $arguments: status $got, stderr:"; cat "$work/bad.err"; }
+  done <<'CASES'
+--mqtt: unknown scheme 'ftp' in 'ftp://broker': mqtt:// or mqtts://|--mqtt ftp://broker
+--mqtt: 'broker' is not mqtt://[USER@]HOST[:PORT][/PREFIX] or mqtts://...|--mqtt broker
+--mqtt: the port in 'mqtt://broker:70000' must be 1 to 65535|--mqtt mqtt://broker:70000
+--name 'a/b': the name cannot hold '/'|--name a/b --mqtt mqtt://broker
+--name 'a#': the name cannot hold '#'|--name 'a#'
+--mqtt-ca: WORK/none.crt: No such file or directory|--mqtt mqtts://broker --mqtt-ca "$work/none.crt"
+--mqtt-password-file: WORK/none: No such file or directory|--mqtt mqtt://lab@broker --mqtt-password-file "$work/none"
+CASES
+done
+
 # Channel 1 Gaussian noise (a value of its own each set), channel 2 in overrange.
 signals=(--conversion-ms 0 --channel 1=noise:150 --channel 2=dc:-2000)
 
@@ -51,6 +70,9 @@ start_broker plain "$port"
 subscribe values "$port" 'veltor/#' 'homeassistant/#'
 start_logger one '1\n1\n2\nY\none.dat\nY\n' "${signals[@]}" --mqtt "mqtt://127.0.0.1:$port" --name 'bench "1"'
 wait_until 10 has_records "$work/one.dat" 3 || bad "no third record within 10 s"
+# Each set goes out as it is taken, not at the end: the first three are there while it runs.
+wait_until 1 has_payloads "$work/values.sub" 'veltor/bench "1"/channel/1' 3 ||
+  bad "the sets reach the broker late: $(payloads "$work/values.sub" 'veltor/bench "1"/channel/1' | wc -l) of 3"
 printf '\033OP' >&3
 end_run "the run did not end on F1"
 [ "$status" -eq 0 ] || bad "status $status after F1"
