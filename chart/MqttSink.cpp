@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace veltor {
 
 namespace {
@@ -20,7 +22,7 @@ std::string jsonString(const std::string& text) {
 }  // namespace
 
 MqttTopics::MqttTopics(const std::string& prefix, const std::string& name)
-    : base(prefix + "/" + name), availability(base + "/availability"), state(base + "/state") {}
+    : base(prefix + "/" + name), availability(base + "/availability"), state(base + "/state"), board(base + "/board") {}
 
 std::string objectId(const std::string& name) {
   std::string id;
@@ -47,8 +49,10 @@ std::vector<MqttMessage> setMessages(const MqttTopics& topics, const SetValues& 
   return messages;
 }
 
-std::vector<MqttMessage> discoveryMessages(const MqttTopics& topics, const std::string& name, int16_t channelCount,
+std::vector<MqttMessage> discoveryMessages(const MqttTopics& topics, const std::string& name, const ChartStart& start,
                                            bool simulated) {
+  const int16_t channelCount = start.channelCount;
+  const std::string expireAfter = std::to_string(3 * std::max(start.intervalSeconds, 1));
   const std::string id = "veltor_" + objectId(name);
   const std::string device = "\"device\":{\"identifiers\":[" + jsonString(id) + "],\"name\":" + jsonString(name) +
                              ",\"manufacturer\":\"VELTOR\",\"model\":" +
@@ -68,8 +72,8 @@ std::vector<MqttMessage> discoveryMessages(const MqttTopics& topics, const std::
          "{\"name\":\"Channel " + std::to_string(channel) + "\",\"unique_id\":" + jsonString(unique) +
              ",\"object_id\":" + jsonString(unique) + ",\"state_topic\":" + jsonString(topics.channel(channel)) +
              ",\"unit_of_measurement\":\"mV\",\"device_class\":\"voltage\",\"state_class\":\"measurement\","
-             "\"suggested_display_precision\":2,\"availability_topic\":" +
-             jsonString(topics.availability) +
+             "\"suggested_display_precision\":2,\"expire_after\":" +
+             expireAfter + ",\"availability_topic\":" + jsonString(topics.availability) +
              ",\"payload_available\":\"online\",\"payload_not_available\":\"offline\","
              "\"json_attributes_topic\":" +
              jsonString(topics.state) + ",\"json_attributes_template\":\"{{ {'overrange': value_json.channels[" +
@@ -105,8 +109,12 @@ void MqttSink::chartStarted(const ChartStart& start) {
     link.resendPayload = "online";
   }
   link_ = std::make_unique<MqttLink>(std::move(link));
-  if (settings_.discovery)
-    link_->setRetained(discoveryMessages(*topics_, name, start.channelCount, settings_.simulated));
+  std::vector<MqttMessage> retained{{topics_->board, "responding", 1, true}};
+  if (settings_.discovery) {
+    for (MqttMessage& m : discoveryMessages(*topics_, name, start, settings_.simulated))
+      retained.push_back(std::move(m));
+  }
+  link_->setRetained(std::move(retained));
 }
 
 void MqttSink::setTaken(const SetValues& set) {
@@ -116,9 +124,12 @@ void MqttSink::setTaken(const SetValues& set) {
   report(link_->takeNotices());
 }
 
-void MqttSink::runEnding(RunEnd) {
+void MqttSink::runEnding(RunEnd end) {
   if (!link_) return;
-  report(link_->finish({topics_->availability, "offline", 1, true}, endLimit));
+  std::vector<MqttMessage> last;
+  if (end == RunEnd::boardNotResponding) last.push_back({topics_->board, "not responding", 1, true});
+  last.push_back({topics_->availability, "offline", 1, true});
+  report(link_->finish(std::move(last), endLimit));
 }
 
 void MqttSink::report(const std::vector<std::string>& lines) {

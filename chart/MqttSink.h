@@ -29,14 +29,15 @@ struct MqttTopics {
   std::string base;          // PREFIX/NAME
   std::string availability;  // PREFIX/NAME/availability
   std::string state;         // PREFIX/NAME/state
+  std::string board;         // PREFIX/NAME/board: "responding", or "not responding" at such an end
   std::string channel(int16_t channel) const { return base + "/channel/" + std::to_string(channel); }
 };
 
 // The messages of one set: each channel's value, then the state object.
 std::vector<MqttMessage> setMessages(const MqttTopics& topics, const SetValues& set, int qos);
 // The retained discovery configs: one per channel sampled, an empty one (which removes the sensor)
-// for each channel that is not.
-std::vector<MqttMessage> discoveryMessages(const MqttTopics& topics, const std::string& name, int16_t channelCount,
+// for each channel that is not. A sensor whose value is three intervals old shows as unavailable.
+std::vector<MqttMessage> discoveryMessages(const MqttTopics& topics, const std::string& name, const ChartStart& start,
                                            bool simulated);
 // Home Assistant's object id of a name: letters, digits, '_' and '-' kept, anything else '_'.
 std::string objectId(const std::string& name);

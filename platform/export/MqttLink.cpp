@@ -12,7 +12,6 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <thread>
 #include <utility>
@@ -53,7 +52,7 @@ struct MqttLink::State {
   bool retainedChanged = false;       // to be sent again now
   std::vector<std::string> notices;   // for the run to report
   uint64_t dropped = 0;               // messages dropped past the bound, over the run
-  std::optional<MqttMessage> last;    // for finish: sent before what waits
+  std::vector<MqttMessage> last;      // for finish: sent before what waits
   bool finishing = false;             // send what waits until `deadline`, then close
   Clock::time_point deadline;
   bool threadEnded = false;
@@ -123,7 +122,7 @@ struct MqttLink::State {
   // waits, while the library holds less than its bound.
   void pump() {
     std::vector<MqttMessage> batch;
-    std::optional<MqttMessage> first;
+    std::vector<MqttMessage> first;
     {
       std::lock_guard lock(mutex);
       if (retainedChanged || resendRequested) batch = retained;
@@ -134,7 +133,7 @@ struct MqttLink::State {
         queue.pop_front();
       }
     }
-    if (first) publish(*first);
+    for (const MqttMessage& m : first) publish(m);
     for (const MqttMessage& m : batch) publish(m);
   }
 };
@@ -195,9 +194,9 @@ void runLink(std::shared_ptr<MqttLink::State> state) {
       deadline = s.deadline;
       // At the end: done when everything is out, or when the time is up, or at once when there
       // is no link to send it on.
-      const bool allOut = s.queue.empty() && !s.last && s.inLibrary.empty();
+      const bool allOut = s.queue.empty() && s.last.empty() && s.inLibrary.empty();
       if (finishing && (now >= deadline || !s.connected || allOut)) {
-        s.unsent = s.queue.size() + s.inLibrary.size() + (s.last ? 1 : 0);
+        s.unsent = s.queue.size() + s.inLibrary.size() + s.last.size();
         s.unsentWithoutLink = !s.connected;
         break;
       }
@@ -267,7 +266,7 @@ MqttLink::MqttLink(MqttLinkSettings settings) : state_(std::make_shared<State>(s
 }
 
 MqttLink::~MqttLink() {
-  if (!finished_) finish(state_->settings.will, milliseconds(1000));
+  if (!finished_) finish({state_->settings.will}, milliseconds(1000));
 }
 
 void MqttLink::setRetained(std::vector<MqttMessage> messages) {
@@ -302,13 +301,13 @@ std::vector<std::string> MqttLink::takeNotices() {
   return std::exchange(state_->notices, {});
 }
 
-std::vector<std::string> MqttLink::finish(const MqttMessage& last, milliseconds limit) {
+std::vector<std::string> MqttLink::finish(std::vector<MqttMessage> last, milliseconds limit) {
   if (finished_) return {};
   finished_ = true;
   State& s = *state_;
   const Clock::time_point deadline = Clock::now() + limit;
   std::unique_lock lock(s.mutex);
-  s.last = last;
+  s.last = std::move(last);
   s.finishing = true;
   s.deadline = deadline;
   s.signal();

@@ -52,7 +52,7 @@ class MqttLink {
   std::vector<std::string> takeNotices();
   // Sends `last` first, then what waits, for at most `limit`, and closes the link. Returns the
   // lines to report at the end: the messages dropped over the run, and those left unsent.
-  std::vector<std::string> finish(const MqttMessage& last, std::chrono::milliseconds limit);
+  std::vector<std::string> finish(std::vector<MqttMessage> last, std::chrono::milliseconds limit);
 
   struct State;
 
