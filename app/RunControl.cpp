@@ -12,11 +12,17 @@ void startChart(Run& run) {
   s.serviceKeyEvents();
   // A restart may have cut into a transfer or the strobe pulse: the board gets a clean frame.
   if (run.board.portLatch() != line::idle) run.board.writeLatch(line::idle);
+  ChartStart start{{},
+                   run.settings.logging,
+                   run.settings.fileName,
+                   run.settings.channelCount,
+                   run.settings.intervalSeconds,
+                   run.settings.portBase};
+  for (const auto& sink : run.sinks) sink->chartStarting(start);
   run.board.readZero();
   s.serviceKeyEvents();
   if (!run.sinks.empty()) {
-    const ChartStart start{s.host().wallClock(),      run.settings.logging,         run.settings.fileName,
-                           run.settings.channelCount, run.settings.intervalSeconds, run.settings.portBase};
+    start.clock = s.host().wallClock();
     for (const auto& sink : run.sinks) sink->chartStarted(start);
   }
   drawChart(run);

@@ -58,7 +58,7 @@ std::string metricsText(const MetricsState& state) {
 MetricsSink::MetricsSink(MetricsFile file, LoggerName name, Host& host)
     : file_(std::move(file)), name_(std::move(name)), host_(host) {}
 
-void MetricsSink::chartStarted(const ChartStart& start) {
+void MetricsSink::chartStarting(const ChartStart& start) {
   if (started_) return;
   started_ = true;
   state_.logger = name_.forPort(start.portBase);

@@ -27,7 +27,7 @@ std::string metricsText(const MetricsState& state);
 class MetricsSink : public SetSink {
  public:
   MetricsSink(MetricsFile file, LoggerName name, Host& host);
-  void chartStarted(const ChartStart& start) override;
+  void chartStarting(const ChartStart& start) override;
   void setTaken(const SetValues& set) override;
   void runEnding(RunEnd end) override;
 

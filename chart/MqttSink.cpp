@@ -89,7 +89,7 @@ MqttSink::MqttSink(MqttExport settings, LoggerName name, Host& host)
 
 MqttSink::~MqttSink() = default;
 
-void MqttSink::chartStarted(const ChartStart& start) {
+void MqttSink::chartStarting(const ChartStart& start) {
   if (link_) {
     report(link_->takeNotices());
     return;

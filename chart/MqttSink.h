@@ -46,7 +46,7 @@ class MqttSink : public SetSink {
  public:
   MqttSink(MqttExport settings, LoggerName name, Host& host);
   ~MqttSink() override;
-  void chartStarted(const ChartStart& start) override;
+  void chartStarting(const ChartStart& start) override;
   void setTaken(const SetValues& set) override;
   void runEnding(RunEnd end) override;
 

@@ -56,6 +56,9 @@ class SetSink {
   // The data file `fileName` was created or emptied (at the dialogue and at every F2); `ordinary`
   // is false for a device such as /dev/null.
   virtual void dataFileCreated(const std::string& /*fileName*/, bool /*ordinary*/) {}
+  // Before a chart start's zero conversion, which may find the board not responding: the run's
+  // settings are known, `clock` is not read for it.
+  virtual void chartStarting(const ChartStart&) {}
   virtual void chartStarted(const ChartStart&) {}
   // Right after the set's strobe pulse: the set's time stamp is known, no channel yet.
   virtual void setStarted(const SetValues&) {}

@@ -92,22 +92,30 @@ TEST(MetricsSink, TheTimestampIsTheWallClockOfTheSetPulse) {
   EXPECT_EQ(stamp, "1766705432.750");
 }
 
+// At the second set, or at the chart's first zero conversion, before any set.
 TEST(MetricsSink, ABoardThatStopsAnsweringIsSaidBeforeTheEnd) {
-  TempDir dir;
-  const std::string path = (dir.path / "m.prom").string();
-  SimulatedRun r(2);
-  r.run.board.conversionLimit = std::chrono::milliseconds(20);
-  r.run.sinks.push_back(std::make_unique<MetricsSink>(MetricsFile(path), LoggerName{"x", "", false}, r.host));
-  r.onPulse = [&r](size_t n) {
+  struct Case {
+    size_t stuckAtPulse;  // 0: from the start
+    std::string sets;
+  };
+  for (const Case& c : {Case{2, "1"}, Case{0, "0"}}) {
+    TempDir dir;
+    const std::string path = (dir.path / "m.prom").string();
+    SimulatedRun r(2);
+    r.run.board.conversionLimit = std::chrono::milliseconds(20);
     SimulatedBoardSettings stuck;
     stuck.stuck = true;
-    if (n == 2) r.board = std::make_unique<SimulatedBoard>(stuck);
-  };
-  EXPECT_EQ(r.start(), 3);
-  std::map<std::string, std::string> s = samplesOf(TempDir::read(path));
-  EXPECT_EQ(s["veltor_board_responding{logger=\"x\"}"], "0");
-  EXPECT_EQ(s["veltor_sets_total{logger=\"x\"}"], "1");
-  EXPECT_EQ(s["veltor_millivolts{logger=\"x\",channel=\"2\"}"], "-200.00");
+    if (c.stuckAtPulse == 0) r.board = std::make_unique<SimulatedBoard>(stuck);
+    r.run.sinks.push_back(std::make_unique<MetricsSink>(MetricsFile(path), LoggerName{"x", "", false}, r.host));
+    r.onPulse = [&](size_t n) {
+      if (n == c.stuckAtPulse) r.board = std::make_unique<SimulatedBoard>(stuck);
+    };
+    EXPECT_EQ(r.start(), 3);
+    std::map<std::string, std::string> s = samplesOf(TempDir::read(path));
+    EXPECT_EQ(s["veltor_board_responding{logger=\"x\"}"], "0") << c.stuckAtPulse;
+    EXPECT_EQ(s["veltor_sets_total{logger=\"x\"}"], c.sets) << c.stuckAtPulse;
+    EXPECT_EQ(s.count("veltor_millivolts{logger=\"x\",channel=\"2\"}"), c.sets == "1" ? 1u : 0u);
+  }
 }
 
 TEST(MetricsSink, AFolderThatGoesAwaySaysSoOnceAndOnceWhenItIsBackAndTheRunGoesOn) {

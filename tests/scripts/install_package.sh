@@ -58,6 +58,7 @@ expect_copy share/doc/veltor/examples/60-veltor-parport.rules "$source/doc/udev/
 expect_copy share/doc/veltor/examples/veltor-alerts.yml "$source/doc/monitoring/veltor-alerts.yml"
 expect_copy share/doc/veltor/examples/example.answers "$source/doc/systemd/example.answers"
 expect_copy share/doc/veltor/examples/veltor-mqtt.conf "$source/doc/systemd/veltor-mqtt.conf"
+expect_copy share/doc/veltor/examples/home-assistant-automations.yaml "$source/doc/monitoring/home-assistant-automations.yaml"
 expect_copy share/doc/veltor/FONT-LICENSE "$source/FONT-LICENSE"
 out=$("$prefix/bin/veltor" --version 2>&1)
 [ "$out" = "veltor $version" ] || { echo "FAIL: installed veltor --version says '$out', expected 'veltor $version'"; fail=1; }
@@ -128,6 +129,7 @@ for file in usr/bin/veltor usr/bin/veltor-sim usr/bin/veltor-data usr/share/man/
   usr/share/man/man1/veltor-sim.1.gz usr/share/man/man1/veltor-data.1.gz usr/share/doc/veltor/README.md usr/share/doc/veltor/LICENSE usr/share/doc/veltor/copyright \
   usr/share/doc/veltor/changelog.gz usr/share/doc/veltor/examples/60-veltor-parport.rules \
   usr/share/doc/veltor/examples/veltor-alerts.yml usr/share/doc/veltor/examples/example.answers \
+  usr/share/doc/veltor/examples/home-assistant-automations.yaml \
   usr/lib/systemd/system/veltor@.service; do
   [ -f "$root/$file" ] || { echo "FAIL: the package holds no /$file"; fail=1; }
 done

@@ -9,6 +9,7 @@
 set -u
 . "$(dirname "$0")/sim.bash" "$1"
 . "$(dirname "$0")/monitoring.bash"
+source_dir=$(realpath "$2/..")
 for tool in mosquitto mosquitto_sub mosquitto_pub mosquitto_passwd openssl; do
   command -v $tool >/dev/null || { echo "skip: $tool is not installed (tools/setup-debian --test)"; exit 77; }
 done
@@ -102,6 +103,26 @@ for n in (1, 2):
     assert c["json_attributes_topic"] == 'veltor/bench "1"/state', c
     assert c["device"]["identifiers"] == ["veltor_bench__1_"] and c["device"]["name"] == 'bench "1"', c
 PY
+# The Home Assistant example names the entities that discovery makes of a logger's object ids
+# (Home Assistant turns every other sign into '_'), and the board topic as the logger sends it.
+if python3 -c 'import yaml' 2>/dev/null; then
+  python3 - "$source_dir/doc/monitoring/home-assistant-automations.yaml" "$work/retained.sub" <<'PY' ||
+import json, re, sys, yaml
+automations = yaml.safe_load(open(sys.argv[1]))
+assert isinstance(automations, list) and len(automations) == 4
+for a in automations:
+    assert {"id", "alias", "trigger", "action"} <= set(a), a
+text = open(sys.argv[1]).read()
+# The object ids discovery gives the logger 'bench "1"', turned into entity ids, as the example's
+# would be for labpc-lpt1.
+ids = [json.loads(l.split(" ", 1)[1])["object_id"] for l in open(sys.argv[2])]
+assert sorted(re.sub(r"[^a-z0-9_]", "_", i) for i in ids) == ["veltor_bench__1__ch1", "veltor_bench__1__ch2"], ids
+entities = set(re.findall(r"sensor\.([a-z0-9_]+)", text))
+assert entities == {f"veltor_labpc_lpt1_ch{n}" for n in (1, 2, 3, 4)}, entities
+assert "topic: veltor/labpc-lpt1/board" in text and 'payload: "not responding"' in text
+PY
+    bad "the Home Assistant example does not fit what the logger sends"
+fi
 # --mqtt-no-discovery sends none, and the retained configs of channels no longer sampled go.
 start_logger again '1\n1\n1\nN\nY\n' "${signals[@]}" --mqtt "mqtt://127.0.0.1:$port" --name 'bench "1"'
 wait_until 10 grep -q '"channels":\[{[^}]*}\]}$' "$work/values.sub" || bad "the one-channel run sent no state"
@@ -118,6 +139,15 @@ wait_until 10 grep -q '^veltor/killed/availability online$' "$work/will.sub" || 
 pid=
 exec 3>&-
 wait_until 5 grep -q '^veltor/killed/availability offline$' "$work/will.sub" || bad "no last will after kill -9"
+
+# ---- a board that does not respond: said on the board topic, retained, before offline
+subscribe stuck "$port" 'veltor/stuck/#'
+start_logger stuck '1\n1\n1\nN\nY\n' --stuck --mqtt "mqtt://127.0.0.1:$port" --name stuck --mqtt-no-discovery
+end_run "the stuck board's run did not end"
+[ "$status" -eq 3 ] || bad "the stuck board's run ended with status $status"
+wait_until 5 grep -q '^veltor/stuck/availability offline$' "$work/stuck.sub" || bad "no offline after the stuck board"
+[ "$(payloads "$work/stuck.sub" veltor/stuck/board | tr '\n' ' ')" = "responding not responding " ] ||
+  bad "the board topic said: $(payloads "$work/stuck.sub" veltor/stuck/board | tr '\n' ' ')"
 
 # ---- two loggers, one subscriber
 subscribe both "$port" 'lab/#'
