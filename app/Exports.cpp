@@ -85,9 +85,12 @@ Exports::Exports(const ExportOptions& options, bool simulated) : options_(option
 std::vector<std::unique_ptr<SetSink>> Exports::makeSinks(Host& host) {
   std::vector<std::unique_ptr<SetSink>> sinks;
   const LoggerName name{options_.name, shortHostName(), simulated_};
+  if (options_.metricsFile.empty() && options_.mqttUrl.empty()) return sinks;
+  // One thread for both: a set wakes one thread.
+  auto thread = std::make_shared<ExportThread>();
   if (!options_.metricsFile.empty())
-    sinks.push_back(std::make_unique<MetricsSink>(MetricsFile(options_.metricsFile), name, host));
-  if (!options_.mqttUrl.empty()) sinks.push_back(std::make_unique<MqttSink>(mqtt_, name, host));
+    sinks.push_back(std::make_unique<MetricsSink>(MetricsFile(options_.metricsFile), name, host, thread));
+  if (!options_.mqttUrl.empty()) sinks.push_back(std::make_unique<MqttSink>(mqtt_, name, host, thread));
   return sinks;
 }
 

@@ -73,8 +73,9 @@ void addExports(Run& run, Host& host, const std::string& metrics) {
   MqttExport mqtt;
   mqtt.broker = *parseBrokerUrl(url ? url : "mqtt://127.0.0.1:1", error);
   const LoggerName name{"bench", "", false};
-  run.sinks.push_back(std::make_unique<MetricsSink>(MetricsFile(metrics), name, host));
-  run.sinks.push_back(std::make_unique<MqttSink>(mqtt, name, host));
+  auto thread = std::make_shared<ExportThread>();
+  run.sinks.push_back(std::make_unique<MetricsSink>(MetricsFile(metrics), name, host, thread));
+  run.sinks.push_back(std::make_unique<MqttSink>(mqtt, name, host, thread));
 }
 
 enum class Timed {

@@ -55,8 +55,8 @@ std::string metricsText(const MetricsState& state) {
   return text;
 }
 
-MetricsSink::MetricsSink(MetricsFile file, LoggerName name, Host& host)
-    : file_(std::move(file)), name_(std::move(name)), host_(host) {}
+MetricsSink::MetricsSink(MetricsFile file, LoggerName name, Host& host, std::shared_ptr<ExportThread> thread)
+    : file_(std::move(file)), name_(std::move(name)), host_(host), thread_(std::move(thread)) {}
 
 void MetricsSink::chartStarting(const ChartStart& start) {
   if (started_) return;
@@ -70,20 +70,24 @@ void MetricsSink::setTaken(const SetValues& set) {
   ++state_.sets;
   state_.last = set;
   write();
+  report();
 }
 
 void MetricsSink::runEnding(RunEnd end) {
-  if (end != RunEnd::boardNotResponding || !started_) return;
-  state_.boardResponding = false;
-  write();
+  if (!started_) return;
+  if (end == RunEnd::boardNotResponding) {
+    state_.boardResponding = false;
+    write();
+  }
+  // What the file says at the end is on disk before the program ends, a slow disk allowing.
+  thread_->fileWritten(std::chrono::milliseconds(1000));
+  report();
 }
 
-void MetricsSink::write() {
-  const std::string error = file_.replace(metricsText(state_));
-  if (error.empty() == !failing_) return;
-  failing_ = !error.empty();
-  host_.hostReport(failing_ ? "veltor: the metrics file is not written: " + error + "; the run goes on\n"
-                            : "veltor: the metrics file " + file_.path() + " is written again\n");
+void MetricsSink::write() { thread_->replaceFile(file_, metricsText(state_)); }
+
+void MetricsSink::report() {
+  for (const std::string& line : thread_->takeNotices()) host_.hostReport("veltor: " + line + "\n");
 }
 
 }  // namespace veltor

@@ -3,10 +3,12 @@
 // replaced at once, for node_exporter's text-file collector.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "chart/ExportValues.h"
 #include "platform/Host.h"
+#include "platform/export/ExportThread.h"
 #include "platform/export/MetricsFile.h"
 #include "run/SetSink.h"
 
@@ -26,20 +28,22 @@ std::string metricsText(const MetricsState& state);
 
 class MetricsSink : public SetSink {
  public:
-  MetricsSink(MetricsFile file, LoggerName name, Host& host);
+  // The file is written on `thread`; the last text is written before the program ends.
+  MetricsSink(MetricsFile file, LoggerName name, Host& host, std::shared_ptr<ExportThread> thread);
   void chartStarting(const ChartStart& start) override;
   void setTaken(const SetValues& set) override;
   void runEnding(RunEnd end) override;
 
  private:
   void write();
+  void report();
 
-  MetricsFile file_;      // where the text goes
-  LoggerName name_;       // the label, settled at the first chart start
-  Host& host_;            // for the one line on stderr when writing fails, and one when it works again
-  MetricsState state_;    // what the file says
-  bool started_ = false;  // a chart has started: the name and the interval are known
-  bool failing_ = false;  // the last write failed, and that was said
+  MetricsFile file_;                      // where the text goes
+  LoggerName name_;                       // the label, settled at the first chart start
+  Host& host_;                            // for what the thread has to say, on stderr
+  std::shared_ptr<ExportThread> thread_;  // writes the file
+  MetricsState state_;                    // what the file says
+  bool started_ = false;                  // a chart has started: the name and the interval are known
 };
 
 }  // namespace veltor

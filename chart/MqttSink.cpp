@@ -84,14 +84,14 @@ std::vector<MqttMessage> discoveryMessages(const MqttTopics& topics, const std::
   return messages;
 }
 
-MqttSink::MqttSink(MqttExport settings, LoggerName name, Host& host)
-    : settings_(std::move(settings)), name_(std::move(name)), host_(host) {}
+MqttSink::MqttSink(MqttExport settings, LoggerName name, Host& host, std::shared_ptr<ExportThread> thread)
+    : settings_(std::move(settings)), name_(std::move(name)), host_(host), thread_(std::move(thread)) {}
 
 MqttSink::~MqttSink() = default;
 
 void MqttSink::chartStarting(const ChartStart& start) {
-  if (link_) {
-    report(link_->takeNotices());
+  if (topics_) {
+    report(thread_->takeNotices());
     return;
   }
   const std::string name = name_.forPort(start.portBase);
@@ -108,32 +108,32 @@ void MqttSink::chartStarting(const ChartStart& start) {
     link.resendTopic = "homeassistant/status";
     link.resendPayload = "online";
   }
-  link_ = std::make_unique<MqttLink>(std::move(link));
+  thread_->startMqtt(std::move(link));
   std::vector<MqttMessage> retained{{topics_->board, "responding", 1, true}};
   if (settings_.discovery) {
     for (MqttMessage& m : discoveryMessages(*topics_, name, start, settings_.simulated))
       retained.push_back(std::move(m));
   }
-  link_->setRetained(std::move(retained));
+  thread_->setRetained(std::move(retained));
 }
 
 void MqttSink::setTaken(const SetValues& set) {
-  if (!link_) return;
+  if (!topics_) return;
   batch_ = setMessages(*topics_, set, settings_.qos);
-  link_->send(batch_);
-  report(link_->takeNotices());
+  thread_->send(batch_);
+  report(thread_->takeNotices());
 }
 
 void MqttSink::runEnding(RunEnd end) {
-  if (!link_) return;
+  if (!topics_) return;
   std::vector<MqttMessage> last;
   if (end == RunEnd::boardNotResponding) last.push_back({topics_->board, "not responding", 1, true});
   last.push_back({topics_->availability, "offline", 1, true});
-  report(link_->finish(std::move(last), endLimit));
+  report(thread_->finish(std::move(last), endLimit));
 }
 
 void MqttSink::report(const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) host_.hostReport("veltor: MQTT: " + line + "\n");
+  for (const std::string& line : lines) host_.hostReport("veltor: " + line + "\n");
 }
 
 }  // namespace veltor

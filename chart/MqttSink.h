@@ -8,7 +8,7 @@
 #include "chart/ExportValues.h"
 #include "platform/Host.h"
 #include "platform/export/BrokerUrl.h"
-#include "platform/export/MqttLink.h"
+#include "platform/export/ExportThread.h"
 #include "run/SetSink.h"
 
 namespace veltor {
@@ -44,7 +44,8 @@ std::string objectId(const std::string& name);
 
 class MqttSink : public SetSink {
  public:
-  MqttSink(MqttExport settings, LoggerName name, Host& host);
+  // The link runs on `thread`, from the first chart start on.
+  MqttSink(MqttExport settings, LoggerName name, Host& host, std::shared_ptr<ExportThread> thread);
   ~MqttSink() override;
   void chartStarting(const ChartStart& start) override;
   void setTaken(const SetValues& set) override;
@@ -54,11 +55,11 @@ class MqttSink : public SetSink {
   void report(const std::vector<std::string>& lines);
 
   MqttExport settings_;
-  LoggerName name_;  // settled at the first chart start
-  Host& host_;       // for the link's notices on stderr
-  std::unique_ptr<MqttTopics> topics_;
-  std::unique_ptr<MqttLink> link_;  // from the first chart start on
-  std::vector<MqttMessage> batch_;  // one set's messages, kept to spare allocations
+  LoggerName name_;                       // settled at the first chart start
+  Host& host_;                            // for what the thread has to say, on stderr
+  std::shared_ptr<ExportThread> thread_;  // the link's
+  std::unique_ptr<MqttTopics> topics_;    // from the first chart start on
+  std::vector<MqttMessage> batch_;        // one set's messages
 };
 
 }  // namespace veltor

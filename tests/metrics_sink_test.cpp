@@ -37,6 +37,8 @@ std::map<std::string, std::string> samplesOf(const std::string& text) {
   return samples;
 }
 
+std::shared_ptr<ExportThread> thread() { return std::make_shared<ExportThread>(); }
+
 std::string lastRecordOf(const std::string& file) {
   const size_t end = file.rfind("\r\n");
   const size_t begin = file.rfind("\r\n", end - 1);
@@ -48,7 +50,8 @@ TEST(MetricsSink, TheFileSaysTheLastSetAsTheDataFileRecordsItAndCountsSetsAcross
   const std::string path = (dir.path / "veltor.prom").string();
   SimulatedRun r(3, {100.5, -0.2, 2100});
   r.logTo("data.txt");
-  r.run.sinks.push_back(std::make_unique<MetricsSink>(MetricsFile(path), LoggerName{"bench \"2\"", "", false}, r.host));
+  r.run.sinks.push_back(
+      std::make_unique<MetricsSink>(MetricsFile(path), LoggerName{"bench \"2\"", "", false}, r.host, thread()));
   r.onPulse = [&](size_t n) {
     if (n == 3) r.keys().press(FunctionKey::F2);
     if (n == 6) r.keys().press(FunctionKey::F1);
@@ -77,7 +80,8 @@ TEST(MetricsSink, TheTimestampIsTheWallClockOfTheSetPulse) {
   TempDir dir;
   const std::string path = (dir.path / "m.prom").string();
   SimulatedRun r(1);
-  r.run.sinks.push_back(std::make_unique<MetricsSink>(MetricsFile(path), LoggerName{"", "labpc", false}, r.host));
+  r.run.sinks.push_back(
+      std::make_unique<MetricsSink>(MetricsFile(path), LoggerName{"", "labpc", false}, r.host, thread()));
   std::chrono::system_clock::time_point wall{std::chrono::seconds(1766705432)};
   // Each wall-clock reading a quarter second on; the pulse of set 2 takes the reading after 1.
   r.host.wallSource = [&] { return wall += std::chrono::milliseconds(250); };
@@ -106,7 +110,8 @@ TEST(MetricsSink, ABoardThatStopsAnsweringIsSaidBeforeTheEnd) {
     SimulatedBoardSettings stuck;
     stuck.stuck = true;
     if (c.stuckAtPulse == 0) r.board = std::make_unique<SimulatedBoard>(stuck);
-    r.run.sinks.push_back(std::make_unique<MetricsSink>(MetricsFile(path), LoggerName{"x", "", false}, r.host));
+    r.run.sinks.push_back(
+        std::make_unique<MetricsSink>(MetricsFile(path), LoggerName{"x", "", false}, r.host, thread()));
     r.onPulse = [&](size_t n) {
       if (n == c.stuckAtPulse) r.board = std::make_unique<SimulatedBoard>(stuck);
     };
@@ -132,8 +137,13 @@ TEST(MetricsSink, AFolderThatGoesAwaySaysSoOnceAndOnceWhenItIsBackAndTheRunGoesO
 
   SimulatedRun r(1);
   r.logTo("data.txt");
-  r.run.sinks.push_back(std::make_unique<MetricsSink>(MetricsFile(path), LoggerName{"x", "", false}, r.host));
+  const std::shared_ptr<ExportThread> writer = thread();
+  r.run.sinks.push_back(std::make_unique<MetricsSink>(MetricsFile(path), LoggerName{"x", "", false}, r.host, writer));
+  // The file is written on the thread: what was handed over is written before the folder changes.
   r.onPulse = [&](size_t n) {
+    if (n == 2 || n == 5) {
+      ASSERT_TRUE(writer->fileWritten(std::chrono::seconds(5)));
+    }
     if (n == 2) std::filesystem::remove_all(folder);
     if (n == 5) std::filesystem::create_directory(folder);
     if (n == 7) r.keys().press(FunctionKey::F1);

@@ -1,8 +1,10 @@
 #pragma once
-// The link to the MQTT broker, through libmosquitto, on a thread of its own: the run hands it
-// messages and never waits for the network. The link connects, keeps and restores the
-// connection with back-off, sends what was handed to it in order and drops the oldest past its
-// bound; what happens to the link is told as notices for the run to report.
+// The exports' slow work on a thread of its own, so that no set waits for a disk or a network:
+// the metrics file replaced whole, and the link to the MQTT broker through libmosquitto. The run
+// hands over work and never waits for it. The link connects, keeps and restores the connection
+// with back-off, sends what was handed to it in order and drops the oldest past its bound; of a
+// metrics file only the newest text is written. What happens is told as notices for the run to
+// report. One thread for both, so that a set wakes one thread, not two.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "platform/export/BrokerUrl.h"
+#include "platform/export/MetricsFile.h"
 
 namespace veltor {
 
@@ -34,13 +37,20 @@ struct MqttLinkSettings {
   size_t queueBound = 1000;  // messages waiting for the broker, at most
 };
 
-class MqttLink {
+class ExportThread {
  public:
-  explicit MqttLink(MqttLinkSettings settings);
+  ExportThread();
   // finish() if it has not been called.
-  ~MqttLink();
-  MqttLink(const MqttLink&) = delete;
-  MqttLink& operator=(const MqttLink&) = delete;
+  ~ExportThread();
+  ExportThread(const ExportThread&) = delete;
+  ExportThread& operator=(const ExportThread&) = delete;
+
+  // Connects to the broker from now on (once).
+  void startMqtt(MqttLinkSettings settings);
+  // Replaces `file` with `text`; a text not yet written when the next comes is passed over.
+  void replaceFile(const MetricsFile& file, std::string text);
+  // Waits until the file work handed over is done, for at most `limit`: true when it is.
+  bool fileWritten(std::chrono::milliseconds limit);
 
   // The retained messages (after the greeting) of every connection from now on; sent now when
   // connected.
@@ -48,16 +58,17 @@ class MqttLink {
   // Queues `messages` to be sent in order; never waits for the network. Past the bound the
   // oldest waiting messages are dropped.
   void send(std::vector<MqttMessage>& messages);
-  // What happened to the link since the last call, a line each ("lost the link to ...").
+  // What happened since the last call, a line each ("MQTT: lost the link to ...").
   std::vector<std::string> takeNotices();
-  // Sends `last` first, then what waits, for at most `limit`, and closes the link. Returns the
-  // lines to report at the end: the messages dropped over the run, and those left unsent.
+  // Writes the file's last text, sends `last` first, then what waits, for at most `limit`, and
+  // ends the thread. Returns the lines to report at the end: what has not been said yet, the
+  // messages dropped over the run, and those left unsent.
   std::vector<std::string> finish(std::vector<MqttMessage> last, std::chrono::milliseconds limit);
 
   struct State;
 
  private:
-  std::shared_ptr<State> state_;  // shared with the link's thread, which may outlive this at the end
+  std::shared_ptr<State> state_;  // shared with the thread, which may outlive this at the end
   bool finished_ = false;         // finish() has been called
 };
 
