@@ -71,7 +71,20 @@ std::string checkMqtt(const ExportOptions& options, MqttExport& mqtt) {
   return {};
 }
 
+class WakeAfterSet : public SetSink {
+ public:
+  explicit WakeAfterSet(std::shared_ptr<ExportThread> thread) : thread_(std::move(thread)) {}
+  void setTaken(const SetValues&) override { thread_->wake(); }
+
+ private:
+  std::shared_ptr<ExportThread> thread_;  // the exports' thread
+};
+
 }  // namespace
+
+std::unique_ptr<SetSink> wakeAfterSet(std::shared_ptr<ExportThread> thread) {
+  return std::make_unique<WakeAfterSet>(std::move(thread));
+}
 
 Exports::Exports(const ExportOptions& options, bool simulated) : options_(options), simulated_(simulated) {
   if (!options_.metricsFile.empty()) {
@@ -91,6 +104,7 @@ std::vector<std::unique_ptr<SetSink>> Exports::makeSinks(Host& host) {
   if (!options_.metricsFile.empty())
     sinks.push_back(std::make_unique<MetricsSink>(MetricsFile(options_.metricsFile), name, host, thread));
   if (!options_.mqttUrl.empty()) sinks.push_back(std::make_unique<MqttSink>(mqtt_, name, host, thread));
+  sinks.push_back(wakeAfterSet(thread));
   return sinks;
 }
 

@@ -8,12 +8,16 @@
 #include "app/ExportOptions.h"
 #include "chart/MqttSink.h"
 #include "platform/Host.h"
+#include "platform/export/ExportThread.h"
 #include "run/SetSink.h"
 
 namespace veltor {
 
 // The exports, checked: files that cannot be written or read, a bad address. Made before the
 // host, so that a refusal opens no window.
+// The last of the exports' sinks: wakes their thread once for all the work of a set.
+std::unique_ptr<SetSink> wakeAfterSet(std::shared_ptr<ExportThread> thread);
+
 class Exports {
  public:
   // `simulated`: the default name is the machine's name with "-sim" rather than the port's.

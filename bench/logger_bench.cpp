@@ -9,6 +9,7 @@
 #include <string>
 
 #include "run/Run.h"
+#include "app/Exports.h"
 #include "app/RunControl.h"
 #include "chart/Chart.h"
 #include "chart/MetricsSink.h"
@@ -76,6 +77,7 @@ void addExports(Run& run, Host& host, const std::string& metrics) {
   auto thread = std::make_shared<ExportThread>();
   run.sinks.push_back(std::make_unique<MetricsSink>(MetricsFile(metrics), name, host, thread));
   run.sinks.push_back(std::make_unique<MqttSink>(mqtt, name, host, thread));
+  run.sinks.push_back(wakeAfterSet(thread));
 }
 
 enum class Timed {

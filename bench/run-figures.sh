@@ -16,7 +16,9 @@ f1_runs=${F1_RUNS:-21}
 work=$(mktemp -d)
 xvfb_pid=
 sim_pid=
+broker_pid=
 cleanup() {
+  [ -n "$broker_pid" ] && kill "$broker_pid" 2>/dev/null
   [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
@@ -25,6 +27,20 @@ trap cleanup EXIT
 
 echo "== machine"
 echo "$(uname -srm); $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); $(nproc) cores; load $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# A broker for the exports' figures, on a free port of 127.0.0.1 (Debian package mosquitto).
+broker_url=
+if command -v mosquitto >/dev/null; then
+  broker_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  printf 'listener %s 127.0.0.1\nallow_anonymous true\nuser %s\n' "$broker_port" "$(id -un)" >"$work/broker.conf"
+  mosquitto -c "$work/broker.conf" >"$work/broker.log" 2>&1 &
+  broker_pid=$!
+  broker_url=mqtt://127.0.0.1:$broker_port
+  sleep 0.5
+  export VELTOR_BENCH_MQTT=$broker_url
+else
+  echo "== no mosquitto: the exports' figures go to a broker that is not there"
+fi
 
 echo "== benchmarks: $build/bench/veltor_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true"
 "$build/bench/veltor_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "_(median|mean)|Benchmark"
@@ -38,11 +54,12 @@ echo "== one refused ppdev ioctl: $build/bench/veltor_ioctl_bench"
 start_sim() {
   rm -f "$work/input"
   mkfifo "$work/input"
-  "$sim" --conversion-ms 0 <"$work/input" >"$work/out" 2>"$work/err" &
+  "$sim" --conversion-ms 0 "${sim_options[@]}" <"$work/input" >"$work/out" 2>"$work/err" &
   sim_pid=$!
   exec 3>"$work/input"
   printf '1\n1\n4\nN\nY\n' >&3
 }
+sim_options=()
 stop_sim() {
   printf '\033OP' >&3
   wait "$sim_pid"
@@ -87,6 +104,14 @@ measure_f1() {
 echo "== veltor-sim --conversion-ms 0, answers 1 1 4 N Y, SDL_VIDEODRIVER=dummy"
 SDL_VIDEODRIVER=dummy measure_wait "dummy driver"
 SDL_VIDEODRIVER=dummy measure_f1 "dummy driver"
+
+# The same wait with both exports on: the metrics file in the scratch folder, every set to the broker.
+if [ -n "$broker_url" ]; then
+  echo "== the same with --metrics FILE and --mqtt $broker_url"
+  sim_options=(--metrics "$work/veltor.prom" --mqtt "$broker_url" --name figures)
+  SDL_VIDEODRIVER=dummy measure_wait "dummy driver, both exports"
+  sim_options=()
+fi
 
 # A flat-out run (interval -1: no wait at all) of about a second with a trace: where the trace ends
 # against the time from its zero (the board switched on, its $date) to the end of the process.

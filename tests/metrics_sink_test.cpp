@@ -71,8 +71,11 @@ TEST(MetricsSink, TheFileSaysTheLastSetAsTheDataFileRecordsItAndCountsSetsAcross
   EXPECT_EQ(s["veltor_sets_total{" + logger + "}"], "4");
   EXPECT_EQ(s["veltor_board_responding{" + logger + "}"], "1");
   EXPECT_EQ(s.size(), 10u);
-  // Replaced whole through a hidden file beside it, which is gone again.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
+  // Replaced whole through a hidden file beside it, which holds the text before once there was one.
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
+    const std::string name = entry.path().filename();
+    EXPECT_TRUE(name == "veltor.prom" || name == ".veltor.prom.tmp") << name;
+  }
   EXPECT_EQ(r.host.reports, "");
 }
 

@@ -41,8 +41,12 @@ std::string errorText(int rc, int error) {
 }  // namespace
 
 struct ExportThread::State {
+  State() : wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  // The last owner, the run or the thread, closes it: a wake never writes to a reused descriptor.
+  ~State() { ::close(wake); }
+
   MqttLinkSettings settings;  // the thread's copy, once the link is asked for
-  int wake = -1;              // eventfd: the run has handed over something, or asks to finish
+  const int wake;             // eventfd: the run has handed over something, or asks to finish
 
   std::mutex mutex;                           // guards what follows, up to the thread's own part
   std::condition_variable ended;              // the thread has ended
@@ -55,6 +59,7 @@ struct ExportThread::State {
   std::vector<MqttMessage> retained;          // sent at every connection
   bool retainedChanged = false;               // to be sent again now
   std::vector<std::string> notices;           // for the run to report
+  size_t queueBound = 1000;                   // from the link\'s settings
   uint64_t dropped = 0;                       // messages dropped past the bound, over the run
   std::vector<MqttMessage> last;              // for finish: sent before what waits
   bool finishing = false;                     // send what waits until `deadline`, then close
@@ -82,9 +87,8 @@ struct ExportThread::State {
     std::lock_guard lock(mutex);
     notices.push_back(line);
   }
-  // With `mutex` held: the descriptor is closed when the thread ends.
+  // Without `mutex` held, so that the thread woken does not wait for it at once.
   void signal() const {
-    if (threadEnded) return;
     const uint64_t one = 1;
     [[maybe_unused]] ssize_t ignored = ::write(wake, &one, sizeof one);
   }
@@ -290,7 +294,6 @@ void runLink(std::shared_ptr<ExportThread::State> state) {
   if (s.client) mosquitto_destroy(s.client);
   s.client = nullptr;
   std::lock_guard lock(s.mutex);
-  ::close(s.wake);
   s.threadEnded = true;
   s.ended.notify_all();
   s.written.notify_all();
@@ -301,13 +304,15 @@ void runLink(std::shared_ptr<ExportThread::State> state) {
 ExportThread::ExportThread() : state_(std::make_shared<State>()) {
   // Not safe to call from two threads at once: here, on the run's thread, before the thread.
   mosquitto_lib_init();
-  state_->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   std::thread(runLink, state_).detach();
 }
 
 void ExportThread::startMqtt(MqttLinkSettings settings) {
-  std::lock_guard lock(state_->mutex);
-  state_->mqttAsked = std::move(settings);
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->queueBound = settings.queueBound;
+    state_->mqttAsked = std::move(settings);
+  }
   state_->signal();
 }
 
@@ -315,11 +320,13 @@ void ExportThread::replaceFile(const MetricsFile& file, std::string text) {
   std::lock_guard lock(state_->mutex);
   if (!state_->file) state_->file = file;
   state_->text = std::move(text);
-  state_->signal();
 }
+
+void ExportThread::wake() { state_->signal(); }
 
 bool ExportThread::fileWritten(milliseconds limit) {
   State& s = *state_;
+  s.signal();
   std::unique_lock lock(s.mutex);
   return s.written.wait_for(lock, limit, [&s] { return s.threadEnded || (!s.text && !s.writing); });
 }
@@ -333,24 +340,20 @@ void ExportThread::setRetained(std::vector<MqttMessage> messages) {
     std::lock_guard lock(state_->mutex);
     state_->retained = std::move(messages);
     state_->retainedChanged = true;
-    state_->signal();
   }
+  state_->signal();
 }
 
 void ExportThread::send(std::vector<MqttMessage>& messages) {
   State& s = *state_;
-  bool wasEmpty = false;
   {
     std::lock_guard lock(s.mutex);
-    wasEmpty = s.queue.empty();
     for (MqttMessage& m : messages) s.queue.push_back(std::move(m));
     // The newest readings matter most to whoever watches: the oldest go.
-    while (s.queue.size() > s.settings.queueBound) {
+    while (s.queue.size() > s.queueBound) {
       s.queue.pop_front();
       ++s.dropped;
     }
-    // A queue that held something has woken the link already, or waits for the broker.
-    if (wasEmpty) s.signal();
   }
   messages.clear();
 }
@@ -365,11 +368,14 @@ std::vector<std::string> ExportThread::finish(std::vector<MqttMessage> last, mil
   finished_ = true;
   State& s = *state_;
   const Clock::time_point deadline = Clock::now() + limit;
-  std::unique_lock lock(s.mutex);
-  s.last = std::move(last);
-  s.finishing = true;
-  s.deadline = deadline;
+  {
+    std::lock_guard lock(s.mutex);
+    s.last = std::move(last);
+    s.finishing = true;
+    s.deadline = deadline;
+  }
   s.signal();
+  std::unique_lock lock(s.mutex);
   // A thread caught in a name look-up is left behind: the end waits no longer than `limit`.
   s.ended.wait_until(lock, deadline + milliseconds(100), [&s] { return s.threadEnded; });
   std::vector<std::string> lines = std::exchange(s.notices, {});

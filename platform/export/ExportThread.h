@@ -51,12 +51,15 @@ class ExportThread {
   void replaceFile(const MetricsFile& file, std::string text);
   // Waits until the file work handed over is done, for at most `limit`: true when it is.
   bool fileWritten(std::chrono::milliseconds limit);
+  // Sets the thread to the work handed over by replaceFile and send since the last wake: once a
+  // set for all of a set's work, so that a set wakes the thread once.
+  void wake();
 
   // The retained messages (after the greeting) of every connection from now on; sent now when
   // connected.
   void setRetained(std::vector<MqttMessage> messages);
-  // Queues `messages` to be sent in order; never waits for the network. Past the bound the
-  // oldest waiting messages are dropped.
+  // Queues `messages` to be sent in order, at the next wake; never waits for the network. Past
+  // the bound the oldest waiting messages are dropped.
   void send(std::vector<MqttMessage>& messages);
   // What happened since the last call, a line each ("MQTT: lost the link to ...").
   std::vector<std::string> takeNotices();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace veltor {
@@ -16,7 +17,7 @@ std::string failure(const std::string& path, int error) { return path + ": " + s
 // Creates `temporary` holding `text`; the error or nothing. A failed file is removed.
 std::string writeWhole(const std::string& temporary, std::string_view text) {
   // Readable by everyone: the exporter usually runs as a user of its own.
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return failure(temporary, errno);
   int error = 0;
   while (!text.empty()) {
@@ -43,7 +44,13 @@ MetricsFile::MetricsFile(std::string path) : path_(std::move(path)) {
 }
 
 std::string MetricsFile::replace(std::string_view text) const {
+  // A new hidden file each time: the one left from the last exchange holds the text before.
+  ::unlink(temporary_.c_str());
   if (std::string error = writeWhole(temporary_, text); !error.empty()) return error;
+  // Exchanged rather than renamed over: ext4 writes a file renamed over another out at once and
+  // waits for the disk, where an exchange leaves it to the usual write-back. Renamed when there is
+  // nothing to exchange with yet, or the file system cannot exchange.
+  if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE) == 0) return {};
   if (::rename(temporary_.c_str(), path_.c_str()) == 0) return {};
   const int error = errno;
   ::unlink(temporary_.c_str());

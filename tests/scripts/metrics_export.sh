@@ -58,7 +58,7 @@ for check in "veltor_millivolts{channel=\"1\",logger=\"bench 2\"} $one" \
 done
 stamp=$(sample 'veltor_last_set_timestamp_seconds{logger="bench 2"}')
 awk -v s="$stamp" -v now="$(date +%s)" 'BEGIN { exit !(s > now - 30 && s <= now + 1) }' || bad "the last set's time $stamp is not of the last seconds"
-[ "$(ls -A "$work/textfiles")" = veltor.prom ] || bad "the folder holds $(ls -A "$work/textfiles")"
+[ "$(ls "$work/textfiles")" = veltor.prom ] || bad "the folder holds $(ls -A "$work/textfiles")"
 
 # promtool parses the file. Its one finding is the unit of the millivolts, which keep the name
 # they have on the chart and in the data file; any other finding fails.
