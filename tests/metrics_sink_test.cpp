@@ -160,6 +160,15 @@ TEST(MetricsSink, AFolderThatGoesAwaySaysSoOnceAndOnceWhenItIsBackAndTheRunGoesO
   EXPECT_EQ(samplesOf(TempDir::read(path))["veltor_sets_total{logger=\"x\"}"], "6");
 }
 
+TEST(MetricsFile, EachReplaceLeavesTheNewTextWhole) {
+  TempDir dir;
+  const MetricsFile file((dir.path / "m.prom").string());
+  for (const std::string text : {"first\n", "second, longer\n", "3\n"}) {
+    ASSERT_EQ(file.replace(text), "");
+    EXPECT_EQ(TempDir::read(file.path()), text);
+  }
+}
+
 TEST(MetricsFile, ProblemsAreFoundByTryingAndLeaveNothingBehind) {
   TempDir dir;
   EXPECT_EQ(MetricsFile((dir.path / "m.prom").string()).problem(), "");
