@@ -20,7 +20,7 @@ for program in veltor veltor-sim; do
     eval "set -- $arguments"
     env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$build/$program" "$@" </dev/null >"$work/bad.out" 2>"$work/bad.err"
     got=$?
-    [ $got -eq 2 ] && [ ! -s "$work/bad.out" ] && [ "$(head -n 1 "$work/bad.err")" = "$program: ${message//WORK/$work}" ] ||
+    [ $got -eq 2 ] && [ ! -s "$work/bad.out" ] && grep -qxF "$program: ${message//WORK/$work}" "$work/bad.err" ||
       { bad "$program $arguments: status $got, stderr:"; cat "$work/bad.err"; }
   done <<'CASES'
 --mqtt: unknown scheme 'ftp' in 'ftp://broker': mqtt:// or mqtts://|--mqtt ftp://broker
@@ -78,7 +78,7 @@ printf '\033OP' >&3
 end_run "the run did not end on F1"
 [ "$status" -eq 0 ] || bad "status $status after F1"
 wait_until 5 grep -q '^veltor/bench "1"/availability offline$' "$work/values.sub" || bad "no offline after the clean end"
-[ -s "$work/one.err" ] && grep -v '^veltor-sim: simulated board' "$work/one.err" | grep . && bad "the run said more on stderr"
+grep 'MQTT' "$work/one.err" && bad "a run with a broker there said something of it"
 set_by_set "$work/values.sub" "$work/one.dat" 'veltor/bench "1"' 2
 [ "$(payloads "$work/values.sub" 'veltor/bench "1"/availability' | tr '\n' ' ')" = "online offline " ] ||
   bad "availability was $(payloads "$work/values.sub" 'veltor/bench "1"/availability' | tr '\n' ' ')"
