@@ -88,7 +88,11 @@ bool parseClockText(std::string_view text, ClockTime& time) {
   }
   const int64_t days = std::chrono::sys_days{date}.time_since_epoch().count();
   const int64_t local = days * 86400 + hour * 3600 + minute * 60 + second;
-  time.utcNanos = (local - offset) * nanosPerSecond + nanos;
+  // Only what nanoseconds since 1970 can hold: 1677 to 2262.
+  int64_t utc = 0;
+  if (__builtin_mul_overflow(local - offset, nanosPerSecond, &utc) || __builtin_add_overflow(utc, nanos, &utc))
+    return false;
+  time.utcNanos = utc;
   time.offsetSeconds = offset;
   return true;
 }

@@ -128,17 +128,36 @@ TEST(DataJournal, WithoutItsOwnJournalTimesAreElapsedOnly) {
 TEST(DataJournal, StatsGivesClockTimesAndTheRecordsThatDoNotFollowTheClock) {
   TempDir dir;
   const std::string file = dir.write("run1.dat", dataFile());
-  dir.write("run1.dat.times", journal());
+  // The second set 0.6 s early, as the clock read in whole seconds allows; the third 7.85 s
+  // late; the fourth 3 s early, as a clock set back makes it.
+  dir.write("run1.dat.times",
+            "veltor-times 1\n"
+            "start 2026-03-29T01:59:49.990000+01:00 interval 5 channels 1\n"
+            "set 1 00:00:00 " +
+                hashOf(1) +
+                " 2026-03-29T01:59:50.000000+01:00 step 5.000000000\n"
+                "set 2 00:00:05 " +
+                hashOf(2) +
+                " 2026-03-29T01:59:54.400000+01:00 step 5.000000000\n"
+                "set 3 00:00:10 " +
+                hashOf(3) +
+                " 2026-03-29T03:00:07.250000+02:00 step 5.000000000\n"
+                "set 4 00:00:15 " +
+                hashOf(4) + " 2026-03-29T03:00:09.250000+02:00 step 5.000000000\nend 4 " + hashOf(4) + "\n");
   const auto result = runDataTool({"stats", file});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.out.find("first      00:00:00 (0 s)  2026-03-29T01:59:50.000+01:00\n"), std::string::npos)
       << result.out;
-  EXPECT_NE(result.out.find("last       00:00:15 (15 s)  2026-03-29T03:00:12.250+02:00\n"), std::string::npos);
-  EXPECT_NE(result.out.find("clock span 22.250 s\n"), std::string::npos);
-  EXPECT_NE(result.out.find("irregular  \n  line 3: 00:00:10 at 2026-03-29T03:00:07.250+02:00, 12.250 s on the "
-                            "clock after line 2 at 2026-03-29T01:59:55.000+01:00, not 5 s\n"),
+  EXPECT_NE(result.out.find("last       00:00:15 (15 s)  2026-03-29T03:00:09.250+02:00\n"), std::string::npos);
+  EXPECT_NE(result.out.find("clock span 19.250 s\n"), std::string::npos);
+  EXPECT_NE(result.out.find("irregular  \n  line 3: 00:00:10 at 2026-03-29T03:00:07.250+02:00, 12.850 s on the clock "
+                            "after line 2 at 2026-03-29T01:59:54.400+01:00, not 5 s\n  line 4: 00:00:15 at "
+                            "2026-03-29T03:00:09.250+02:00, 2.000 s on the clock after line 3 at "
+                            "2026-03-29T03:00:07.250+02:00, not 5 s\n"),
             std::string::npos)
       << result.out;
+  // Read in parts of a few bytes by four threads, the same.
+  EXPECT_EQ(runDataTool({"stats", file}, ScanSettings{4, 7}).out, result.out);
   const auto unread = runDataTool({"stats", file, "--no-journal"});
   EXPECT_EQ(unread.out.find("clock span"), std::string::npos);
   EXPECT_NE(unread.out.find("irregular  none\n"), std::string::npos) << unread.out;

@@ -217,6 +217,10 @@ TEST(TimeJournal, IsRefusedWhereItDoesNotBelongToItsDataFile) {
        "it names record", 0},
       {"not a journal", "veltor-times 2\n", run.data, "not a time journal: line 1", 0},
       {"empty", "", run.data, "not a time journal: empty", 0},
+      // Found by the journal's fuzz target: records named at the end, none anchored.
+      {"an end without anchors",
+       run.journal.substr(0, run.journal.find("\nset ") + 1) + run.journal.substr(run.journal.rfind("end ")), run.data,
+       "it names no record", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -267,6 +271,39 @@ TEST(TimeJournal, ThatCannotBeWrittenLeavesTheDataFileAsItWouldBe) {
     EXPECT_EQ(run.journal(), "");
     EXPECT_EQ(matched(run.journal(), run.data()).state(), RecordTimes::State::refused);
   }
+}
+
+}  // namespace
+}  // namespace veltor
+
+namespace veltor {
+namespace {
+
+// Times the journal's nanoseconds cannot hold are not times (found by the journal's fuzz target),
+// and neither is a record whose time would run past them.
+TEST(TimeJournal, ReadsOnlyTimesItsNanosecondsHold) {
+  struct Case {
+    const char* text;
+    bool read;
+  } cases[] = {
+      {"2026-12-26T14:30:59.421077+01:00", true},  {"2262-04-11T23:47:16Z", true}, {"2262-04-11T23:47:17Z", false},
+      {"2460-03-29T01:59:50.000000+01:00", false}, {"1677-09-21T00:12:44Z", true}, {"1677-09-21T00:12:43Z", false},
+  };
+  for (const Case& c : cases) {
+    ClockTime t;
+    EXPECT_EQ(parseClockText(c.text, t), c.read) << c.text;
+  }
+  // One step of 9e9 s from an anchor in 2026 runs past them: that record has no time.
+  const std::string record = "00:00:00  +12.50";
+  char hash[9];
+  std::snprintf(hash, sizeof hash, "%08x", recordHash(record));
+  const std::string journal = std::string(journalFormatLine) + "\nset 1 00:00:00 " + hash +
+                              " 2026-12-26T14:30:59.000000Z step 9000000000.000000000\n";
+  const std::string data = record + "\r\n" + record + "\r\n";
+  const RecordTimes times = matched(journal, data);
+  ASSERT_EQ(times.state(), RecordTimes::State::matched) << times.problem();
+  EXPECT_TRUE(times.timeOf(1));
+  EXPECT_FALSE(times.timeOf(2));
 }
 
 }  // namespace

@@ -103,6 +103,11 @@ RecordTimes RecordTimes::match(const std::string& journalText, std::FILE* dataFi
       return refuse(other + "record " + std::to_string(j.anchors[i].record) + " differs)");
     }
   }
+  // Records it never anchored have no time: a journal that names some is not this file's.
+  const uint64_t named = j.end ? j.end->records : facts.records;
+  if (j.anchors.empty() && named > 0) {
+    return refuse(other + "it names no record, the data file holds " + std::to_string(facts.records) + ")");
+  }
   times.timedRecords_ = facts.records;
   if (j.end) {
     // A run ended between a record's line end and its entry here leaves one record more.
@@ -112,8 +117,6 @@ RecordTimes RecordTimes::match(const std::string& journalText, std::FILE* dataFi
                     std::to_string(facts.records) + ")");
     }
     if (!sameEnd) times.timedRecords_ = j.end->records;
-  } else if (j.anchors.empty() && facts.records > 0) {
-    return refuse(other + "it names no record, the data file holds " + std::to_string(facts.records) + ")");
   }
   times.state_ = State::matched;
   return times;
@@ -127,7 +130,11 @@ std::optional<ClockTime> RecordTimes::timeOf(uint64_t record) const {
   if (after == anchors.begin()) return std::nullopt;
   const JournalAnchor& anchor = *std::prev(after);
   const auto steps = static_cast<int64_t>(record - anchor.record);
-  return ClockTime{anchor.pulse.utcNanos + steps * anchor.stepNanos, anchor.pulse.offsetSeconds};
+  // A time past what nanoseconds hold is none.
+  int64_t utc = 0;
+  if (__builtin_mul_overflow(steps, anchor.stepNanos, &utc) || __builtin_add_overflow(utc, anchor.pulse.utcNanos, &utc))
+    return std::nullopt;
+  return ClockTime{utc, anchor.pulse.offsetSeconds};
 }
 
 }  // namespace veltor

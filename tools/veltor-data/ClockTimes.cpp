@@ -37,14 +37,21 @@ namespace {
 constexpr int64_t nanosPerSecond = 1'000'000'000;
 constexpr int64_t slack = 50'000'000;  // the wait ending in one hundredth or the next is well inside it
 
-bool followsClock(int64_t taken, int64_t interval) {
-  if (interval <= 0) return taken >= 0 && taken <= nanosPerSecond;
-  return taken <= interval * nanosPerSecond + slack && taken >= (interval - 1) * nanosPerSecond - slack;
+// From one time to a later one, in nanoseconds; a double, which no two times can overflow.
+double between(const ClockTime& before, const ClockTime& at) {
+  return static_cast<double>(at.utcNanos) - static_cast<double>(before.utcNanos);
 }
 
-std::string secondsText(int64_t nanos) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.3f", static_cast<double>(nanos) / nanosPerSecond);
+bool followsClock(double taken, int64_t interval) {
+  constexpr double second = nanosPerSecond;
+  if (interval <= 0) return taken >= 0 && taken <= second;
+  const auto i = static_cast<double>(interval);
+  return taken <= i * second + slack && taken >= (i - 1) * second - slack;
+}
+
+std::string secondsText(double nanos) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f", nanos / nanosPerSecond);
   return text;
 }
 
@@ -60,9 +67,11 @@ std::vector<ClockTimes::OffClock> ClockTimes::offClock(size_t most, uint64_t& co
   auto note = [&](uint64_t line, const std::string& stamp) {
     ++count;
     if (found.size() >= most) return;
-    const ClockTime at = *of(line), before = *of(line - 1);
+    const std::optional<ClockTime> atTime = of(line), beforeTime = of(line - 1);
+    if (!atTime || !beforeTime) return;
+    const ClockTime at = *atTime, before = *beforeTime;
     found.push_back({line, (stamp.empty() ? std::string() : stamp + " ") + "at " + isoTime(at, false) + ", " +
-                               secondsText(at.utcNanos - before.utcNanos) + " s on the clock after line " +
+                               secondsText(between(before, at)) + " s on the clock after line " +
                                std::to_string(line - 1) + " at " + isoTime(before, false) +
                                (interval > 0 ? ", not " + std::to_string(interval) + " s" : std::string())});
   };
@@ -70,10 +79,10 @@ std::vector<ClockTimes::OffClock> ClockTimes::offClock(size_t most, uint64_t& co
     const JournalAnchor& a = journal.anchors[i];
     const uint64_t end = i + 1 < journal.anchors.size() ? journal.anchors[i + 1].record : timed + 1;
     if (a.record > timed) break;
-    if (a.record >= 2 && !followsClock(of(a.record)->utcNanos - of(a.record - 1)->utcNanos, interval))
-      note(a.record, a.stamp);
+    const std::optional<ClockTime> at = of(a.record), before = of(a.record - 1);
+    if (a.record >= 2 && at && before && !followsClock(between(*before, *at), interval)) note(a.record, a.stamp);
     // The records after the anchor keep its step: all of them follow the clock, or none.
-    if (!followsClock(a.stepNanos, interval)) {
+    if (!followsClock(static_cast<double>(a.stepNanos), interval)) {
       const uint64_t last = std::min(end - 1, timed);
       uint64_t line = a.record + 1;
       for (; line <= last && found.size() < most; ++line) note(line, "");

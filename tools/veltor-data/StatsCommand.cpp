@@ -334,7 +334,9 @@ int statsCommand(const std::vector<std::string>& arguments, std::FILE* out, std:
             (lastClock ? "  " + isoTime(*lastClock, false) : std::string()) + "\n";
   }
   if (firstClock && lastClock)
-    text += "clock span " + number(static_cast<double>(lastClock->utcNanos - firstClock->utcNanos) / 1e9, 3) + " s\n";
+    text += "clock span " +
+            number((static_cast<double>(lastClock->utcNanos) - static_cast<double>(firstClock->utcNanos)) / 1e9, 3) +
+            " s\n";
   if (times.found()) {
     // The records off the clock among the other irregular lines, in the file's order.
     uint64_t offClock = 0;
