@@ -71,7 +71,14 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 start_view() {
   "$data" view "$@" >out 2>err &
   pid=$!
-  wait_window '^veltor-data view: ' || fail "no window of veltor-data view appeared"
+  # Its own window: one of the view before may still be on the display a moment after its end.
+  window=
+  for _ in $(seq 100); do
+    window=$(xdotool search --pid "$pid" --name '^veltor-data view: ' 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no window of veltor-data view appeared"
   xdotool mousemove --sync 1279 1023  # off the window: no cursor over the picture
 }
 # end_view HOW: waits for the view to end after HOW; it must end with status 0.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "chart/Colours.h"
@@ -48,6 +49,46 @@ void drawText(cairo_t* cr, const std::string& s, double x, double y, double alig
   cairo_text_extents(cr, s.c_str(), &e);
   cairo_move_to(cr, x - alignX * e.x_advance, y);
   cairo_show_text(cr, s.c_str());
+}
+
+// The trace of channel `i` as runs of whole pixels, one a column: a column's swing joined to the
+// column before's last value, and a column without records crossed by the straight line between
+// its neighbours, as a line one pixel wide is drawn without smoothing.
+void drawColumnRuns(cairo_t* cr, const PlotPicture& p, size_t i) {
+  const std::vector<Column>& columns = p.columns[i];
+  const double top = p.area.top, bottom = p.area.bottom;
+  auto run = [&](size_t c, double high, double low) {
+    const double y0 = std::clamp(std::floor(p.yOf(high)), top, bottom - 1);
+    const double y1 = std::clamp(std::floor(p.yOf(low)), top, bottom - 1);
+    cairo_rectangle(cr, p.area.left + static_cast<double>(c), y0, 1, y1 - y0 + 1);
+  };
+  std::optional<size_t> before;  // the last column with records
+  for (size_t c = 0; c < columns.size(); ++c) {
+    const Column& col = columns[c];
+    if (!col.used) continue;
+    double high = col.maximum, low = col.minimum;
+    if (before) {
+      const double from = columns[*before].last;
+      const auto gap = static_cast<double>(c - *before);
+      // The line from the last column's centre to this one's, through the columns between.
+      auto along = [&](double x) { return from + (col.first - from) * x / gap; };
+      for (size_t k = *before + 1; k < c; ++k) {
+        const double x = static_cast<double>(k - *before);
+        const double a = along(x - 0.5), b = along(x + 0.5);
+        run(k, std::max(a, b), std::min(a, b));
+      }
+      const double entry = along(gap - 0.5);
+      high = std::max(high, entry);
+      low = std::min(low, entry);
+    }
+    run(c, high, low);
+    before = c;
+  }
+  setPaletteColour(cr, channelColours[static_cast<size_t>(p.channels[i] - 1)]);
+  cairo_save(cr);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_fill(cr);
+  cairo_restore(cr);
 }
 
 void drawPlot(cairo_t* cr, const PlotPicture& p) {
@@ -121,6 +162,10 @@ void drawPlot(cairo_t* cr, const PlotPicture& p) {
     // A trace within one pixel column is at most a dot or a short upright stroke: a mark a few
     // pixels wide beside it shows where it is.
     const auto used = std::count_if(p.columns[i].begin(), p.columns[i].end(), [](const Column& c) { return c.used; });
+    if (p.columnRuns && used > 1) {
+      drawColumnRuns(cr, p, i);
+      continue;
+    }
     bool started = false;
     for (size_t c = 0; c < p.columns[i].size(); ++c) {
       const Column& col = p.columns[i][c];

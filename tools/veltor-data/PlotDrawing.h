@@ -60,6 +60,9 @@ struct PlotPicture {
   Axis millivolts;
   std::vector<int> channels;                 // 1 to 4, in the legend's order
   std::vector<std::vector<Column>> columns;  // per channel drawn, per pixel column of the area
+  // Each trace filled as runs of whole pixels, one a column, instead of stroked: for a picture
+  // drawn again at every frame, at a cost that does not grow with the traces' swings.
+  bool columnRuns = false;
   bool clock = false;  // the time axis in clock times: seconds of local time with this offset from UTC
   int32_t offset = 0;
 

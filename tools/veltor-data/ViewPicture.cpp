@@ -16,6 +16,7 @@ ViewPicture viewPicture(const ViewState& state, const MinMaxPyramid& pyramid, in
   p.height = height;
   p.area = plotArea(width, height);
   p.title = title;
+  p.columnRuns = true;
   p.channels = state.channels();
   p.unit = timeUnitFor(state.span());
   // The ends stay where the view has them: a zoom moves the ticks, not the span.
