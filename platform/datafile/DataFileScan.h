@@ -85,6 +85,7 @@ bool scanLines(LineWindow& window, FileStart& start, uint64_t& lines, uint64_t l
     }
     if (window.pending() == 0 && window.ended()) return false;
     r.line = ++lines;
+    r.offset = window.offset();
     const char* next = scanLoggerLine(window.cursor(), r);
     if (next != nullptr && next <= window.end()) {
       window.advance(next);

@@ -12,6 +12,7 @@ namespace veltor {
 
 struct ScannedRecord {
   uint64_t line = 0;                                            // within its part of the file, from 1
+  uint64_t offset = 0;                                          // of its line in the file
   bool stamped = false;                                         // false only for a record cut inside its time stamp
   bool cut = false;                                             // the file's last line, without its line end
   int64_t elapsedSeconds = 0;                                   // the time stamp

@@ -4,17 +4,19 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/datafile/DataFileScan.h"
 #include "tools/veltor-data/DataInput.h"
 #include "tools/veltor-data/MinMaxPyramid.h"
 
 namespace veltor::data {
 
-// Reads `input` from its start to its byte limit; a line that is not a record or a read error is
-// a FileError naming the file (and the line); a cut last record is said on `err`.
-MinMaxPyramid buildPyramid(const DataInput& input, std::FILE* err);
+// Reads `input` from its start to its byte limit, a plain file in parts on several threads; a line that is not a record
+// or a read error is a FileError naming the file (and the line); a cut last record is said on `err`.
+MinMaxPyramid buildPyramid(const DataInput& input, std::FILE* err, const ScanSettings& settings = {});
 
 // The pyramid of the plain file `name`, open as `input`: the one kept in the cache when it fits
 // the file, otherwise built and kept. Standard input and its copy are built and not kept.
-MinMaxPyramid openPyramid(const std::string& name, const DataInput& input, std::FILE* err);
+MinMaxPyramid openPyramid(const std::string& name, const DataInput& input, std::FILE* err,
+                          const ScanSettings& settings = {});
 
 }  // namespace veltor::data

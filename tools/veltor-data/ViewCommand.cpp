@@ -4,6 +4,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <charconv>
+#include <optional>
 
 #include "tools/veltor-data/DataInput.h"
 #include "tools/veltor-data/DataTool.h"
@@ -19,12 +20,13 @@ constexpr int smallestSize = 320, largestSize = 20000;
 struct ViewOptions {
   std::string file;
   int width = 1200, height = 640;
+  std::optional<unsigned> jobs;  // threads of the first pass
 };
 
 ViewOptions readOptions(const std::vector<std::string>& arguments, bool& helpAsked) {
-  enum Option : size_t { size, help };
+  enum Option : size_t { size, help, jobs };
   using Value = OptionSpec::Value;
-  static constexpr OptionSpec specs[] = {{"size", 0, Value::required}, {"help", 'h'}};
+  static constexpr OptionSpec specs[] = {{"size", 0, Value::required}, {"help", 'h'}, {"jobs", 0, Value::required}};
   const CommandArguments command = readArguments(specs, arguments);
   ViewOptions options;
   helpAsked = false;
@@ -32,6 +34,7 @@ ViewOptions readOptions(const std::vector<std::string>& arguments, bool& helpAsk
     const std::string& text = item.value ? *item.value : std::string();
     switch (item.option) {
       case help: helpAsked = true; return options;
+      case jobs: options.jobs = parseJobs(text); break;
       case size: {
         int w = 0, h = 0;
         const char* end = text.data() + text.size();
@@ -63,7 +66,7 @@ std::string stemOf(const std::string& file) {
 
 }  // namespace
 
-std::string viewUsage() { return "usage: veltor-data view FILE [--size WIDTHxHEIGHT]\n"; }
+std::string viewUsage() { return "usage: veltor-data view FILE [--size WIDTHxHEIGHT] [--jobs N]\n"; }
 
 std::string viewHelp() {
   return viewUsage() +
@@ -80,11 +83,11 @@ std::string viewHelp() {
          "  q, Esc                 end\n"
          "\n"
          "  --size=WIDTHxHEIGHT    the window's first size (default 1200x640)\n"
+         "  --jobs=N               read the file the first time with N threads (default one per core)\n"
          "  -h, --help             show this text\n";
 }
 
-int viewCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err,
-                const ScanSettings& /*tuning*/) {
+int viewCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err, const ScanSettings& tuning) {
   bool helpAsked = false;
   const ViewOptions options = readOptions(arguments, helpAsked);
   if (helpAsked) {
@@ -94,7 +97,9 @@ int viewCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
   // A stream is kept whole in a copy: a deep zoom reads the records it shows again.
   DataInput input(options.file, stdin);
   input.keepCopy();
-  const MinMaxPyramid pyramid = openPyramid(options.file, input, err);
+  ScanSettings settings = tuning;
+  if (options.jobs) settings.jobs = *options.jobs;
+  const MinMaxPyramid pyramid = openPyramid(options.file, input, err, settings);
   if (pyramid.empty()) throw FileError(input.shownName() + ": no records to show");
   ViewState state(pyramid.lowStamp(), pyramid.highStamp(), pyramid.channelCount());
   runViewWindow({input, pyramid, stemOf(options.file)}, state, options.width, options.height, out, err);
