@@ -128,6 +128,32 @@ TEST(ViewPyramid, ColumnsHoldTheLeastAndGreatestOfTheirRecordsAtEveryZoom) {
   }
 }
 
+TEST(ViewPyramid, PartsReadOnManyThreadsGiveTheColumnsOfOnePass) {
+  std::vector<Written> written;
+  const Opened file(fixture(0, 30000, {12345}, written));
+  // Parts of a few hundred bytes, cut wherever a line starts, each on one of four threads.
+  const data::MinMaxPyramid parted = data::buildPyramid(*file.input, stderr, ScanSettings{4, 777});
+  ASSERT_EQ(parted.recordCount(), file.pyramid.recordCount());
+  EXPECT_GT(parted.offsets().size(), file.pyramid.offsets().size());  // a bucket cut short at each part's end
+  for (const auto& [low, high] : {std::pair{0.0, 29999.0}, {12000.0, 12600.0}, {12340.0, 12350.0}}) {
+    const auto one = file.pyramid.columns(low, high, 500, {1, 2}, file.descriptor());
+    const auto many = parted.columns(low, high, 500, {1, 2}, file.descriptor());
+    uint64_t oneTotal = 0, manyTotal = 0;
+    double oneGreatest = -1e9, manyGreatest = -1e9;
+    for (size_t c = 0; c < 500; ++c) {
+      oneTotal += one.records[c];
+      manyTotal += many.records[c];
+      if (one.channels[1][c].used) oneGreatest = std::max(oneGreatest, one.channels[1][c].maximum);
+      if (many.channels[1][c].used) manyGreatest = std::max(manyGreatest, many.channels[1][c].maximum);
+    }
+    EXPECT_EQ(manyTotal, oneTotal) << low << " to " << high;
+    EXPECT_EQ(manyGreatest, oneGreatest) << low << " to " << high;
+    if (high - low < 500) {  // read again from the file: the very same columns
+      for (size_t c = 0; c < 500; ++c) EXPECT_EQ(many.channels[0][c].maximum, one.channels[0][c].maximum) << c;
+    }
+  }
+}
+
 TEST(ViewPyramid, CutAndNegativeRecordsAndAPyramidOfOneBucket) {
   std::vector<Written> written;
   std::string text = fixture(-30, 50, {-3}, written);

@@ -14,35 +14,65 @@ constexpr size_t mostKeptBuckets = 8192;
 
 }  // namespace
 
-void MinMaxPyramid::addToLevel(PyramidLevel& level, size_t bucket, int64_t low, int64_t high, const int32_t* extremes) {
-  const auto channels = static_cast<size_t>(channelCount_);
+void MinMaxPyramid::addToLevel(PyramidLevel& level, size_t bucket, uint32_t records, int64_t low, int64_t high,
+                               const int32_t* extremes, size_t channels) const {
+  const auto held = static_cast<size_t>(channelCount_);
   if (bucket == level.size()) {
+    level.records.push_back(records);
     level.lowStamp.push_back(low);
     level.highStamp.push_back(high);
-    level.extremes.insert(level.extremes.end(), extremes, extremes + 2 * channels);
+    level.extremes.insert(level.extremes.end(), extremes, extremes + 2 * held);
     return;
   }
+  level.records[bucket] += records;
   level.lowStamp[bucket] = std::min(level.lowStamp[bucket], low);
   level.highStamp[bucket] = std::max(level.highStamp[bucket], high);
-  int32_t* e = &level.extremes[bucket * 2 * channels];
-  for (size_t c = 0; c < channels; ++c) {
+  int32_t* e = &level.extremes[bucket * 2 * held];
+  for (size_t c = 0; c < std::min(channels, held); ++c) {
     if (extremes[2 * c] == noValue) continue;
     if (e[2 * c] == noValue || extremes[2 * c] < e[2 * c]) e[2 * c] = extremes[2 * c];
     if (e[2 * c + 1] == noValue || extremes[2 * c + 1] > e[2 * c + 1]) e[2 * c + 1] = extremes[2 * c + 1];
   }
 }
 
-void MinMaxPyramid::add(const ViewRecord& r) {
-  if (!r.stamped) return;
-  if (records_ == 0) first_ = r.stamp;
-  const auto bucket = static_cast<size_t>(records_ / pyramidBase);
-  if (bucket == offsets_.size()) offsets_.push_back(r.offset);
-  std::array<int32_t, 2 * largestChannelCount> extremes;
-  extremes.fill(noValue);
-  for (size_t c = 0; c < static_cast<size_t>(std::min(r.valueCount, channelCount_)); ++c)
-    extremes[2 * c] = extremes[2 * c + 1] = r.hundredths[c];
-  addToLevel(levels_[0], bucket, r.stamp, r.stamp, extremes.data());
-  ++records_;
+void PyramidStretch::add(uint64_t offset, int64_t stamp, int valueCount,
+                         const std::array<int32_t, largestChannelCount>& hundredths) {
+  constexpr size_t width = 2 * largestChannelCount;
+  if (buckets.records.empty() || buckets.records.back() == pyramidBase) {
+    offsets.push_back(offset);
+    buckets.records.push_back(0);
+    buckets.lowStamp.push_back(stamp);
+    buckets.highStamp.push_back(stamp);
+    buckets.extremes.insert(buckets.extremes.end(), width, noValue);
+  }
+  ++buckets.records.back();
+  buckets.lowStamp.back() = std::min(buckets.lowStamp.back(), stamp);
+  buckets.highStamp.back() = std::max(buckets.highStamp.back(), stamp);
+  int32_t* e = &buckets.extremes[buckets.extremes.size() - width];
+  for (size_t c = 0; c < static_cast<size_t>(std::min(valueCount, largestChannelCount)); ++c) {
+    if (e[2 * c] == noValue || hundredths[c] < e[2 * c]) e[2 * c] = hundredths[c];
+    if (e[2 * c + 1] == noValue || hundredths[c] > e[2 * c + 1]) e[2 * c + 1] = hundredths[c];
+  }
+}
+
+void MinMaxPyramid::reserve(size_t buckets) {
+  PyramidLevel& lowest = levels_[0];
+  lowest.records.reserve(buckets);
+  lowest.lowStamp.reserve(buckets);
+  lowest.highStamp.reserve(buckets);
+  lowest.extremes.reserve(buckets * 2 * static_cast<size_t>(channelCount_));
+  offsets_.reserve(buckets);
+}
+
+void MinMaxPyramid::append(const PyramidStretch& stretch) {
+  PyramidLevel& lowest = levels_[0];
+  const PyramidLevel& b = stretch.buckets;
+  for (size_t i = 0; i < b.size(); ++i) {
+    addToLevel(lowest, lowest.size(), b.records[i], b.lowStamp[i], b.highStamp[i],
+               &b.extremes[i * 2 * largestChannelCount], largestChannelCount);
+    records_ += b.records[i];
+  }
+  offsets_.insert(offsets_.end(), stretch.offsets.begin(), stretch.offsets.end());
 }
 
 void MinMaxPyramid::finish(uint64_t endOffset) {
@@ -53,7 +83,8 @@ void MinMaxPyramid::finish(uint64_t endOffset) {
     PyramidLevel above;
     const PyramidLevel& below = levels_.back();
     for (size_t b = 0; b < below.size(); ++b)
-      addToLevel(above, b / pyramidFanOut, below.lowStamp[b], below.highStamp[b], &below.extremes[b * 2 * channels]);
+      addToLevel(above, b / pyramidFanOut, below.records[b], below.lowStamp[b], below.highStamp[b],
+                 &below.extremes[b * 2 * channels], channels);
     levels_.push_back(std::move(above));
   }
 }
@@ -134,14 +165,11 @@ ViewColumns MinMaxPyramid::columns(double low, double high, size_t columnCount, 
   }
   if (chosen < levels_.size()) {
     const PyramidLevel& level = levels_[chosen];
-    uint64_t bucketRecords = pyramidBase;
-    for (size_t l = 0; l < chosen; ++l) bucketRecords *= pyramidFanOut;
     for (size_t b = 0; b < level.size(); ++b) {
       if (!overlaps(level, b)) continue;
       const double middle = (static_cast<double>(level.lowStamp[b]) + static_cast<double>(level.highStamp[b])) / 2;
       const auto column = columnOf(std::clamp(middle, low, high));
-      const uint64_t held = std::min<uint64_t>(bucketRecords, records_ - b * bucketRecords);
-      note(*column, level.lowStamp[b], level.highStamp[b], held);
+      note(*column, level.lowStamp[b], level.highStamp[b], level.records[b]);
       for (size_t i = 0; i < channels.size(); ++i) {
         const auto c = static_cast<size_t>(channels[i] - 1);
         if (c >= channelsHeld) continue;

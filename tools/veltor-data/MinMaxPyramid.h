@@ -1,5 +1,6 @@
 #pragma once
 // The min/max pyramid of a data file: its records in buckets of `pyramidBase`, each bucket its
+// record count,
 // stamps' range, its line's offset and per channel the least and greatest value; above them
 // levels of `pyramidFanOut` buckets each, up to a handful. A view of any span takes the level
 // whose buckets are no wider than a pixel column, so that a one-record spike shows at every zoom
@@ -21,6 +22,7 @@ inline constexpr uint64_t pyramidFanOut = 8;
 inline constexpr int32_t noValue = std::numeric_limits<int32_t>::min();
 
 struct PyramidLevel {
+  std::vector<uint32_t> records;             // per bucket, the records it holds
   std::vector<int64_t> lowStamp, highStamp;  // per bucket, the least and greatest stamp
   std::vector<int32_t> extremes;             // per bucket, per channel: least then greatest, in hundredths;
                                              // noValue for both where the bucket holds none of the channel
@@ -34,21 +36,30 @@ struct ViewColumns {
   std::vector<int64_t> lowStamp, highStamp;   // per column, their least and greatest stamp
 };
 
+// The lowest buckets of one stretch of the file, each of `pyramidBase` records from the stretch's
+// start but the last: what one part of the first pass builds on a thread of its own.
+struct PyramidStretch {
+  PyramidLevel buckets;  // extremes for all four channels a bucket
+  std::vector<uint64_t> offsets;
+  void add(uint64_t offset, int64_t stamp, int valueCount, const std::array<int32_t, largestChannelCount>& hundredths);
+};
+
 class MinMaxPyramid {
  public:
   MinMaxPyramid() = default;
   explicit MinMaxPyramid(int channelCount) : channelCount_(channelCount) {}
 
-  // The next stamped record of the file, in the file's order.
-  void add(const ViewRecord& record);
+  // The next stretch of the file, in the file's order.
+  void append(const PyramidStretch& stretch);
+  // Room for `buckets` lowest buckets, so that a long first pass grows the pyramid in one step.
+  void reserve(size_t buckets);
   // After the last record: the levels above the lowest, and the byte the records end at.
   void finish(uint64_t endOffset);
 
   int channelCount() const { return channelCount_; }
   uint64_t recordCount() const { return records_; }
   bool empty() const { return records_ == 0; }
-  int64_t firstStamp() const { return first_; }  // of the whole file: least and greatest
-  int64_t lowStamp() const;
+  int64_t lowStamp() const;  // of the whole file: least and greatest
   int64_t highStamp() const;
   uint64_t endOffset() const { return endOffset_; }
 
@@ -70,11 +81,11 @@ class MinMaxPyramid {
     int valueCount;
   };
   const std::vector<Kept>& bucketRecords(size_t bucket, int descriptor) const;
-  void addToLevel(PyramidLevel& level, size_t bucket, int64_t low, int64_t high, const int32_t* extremes);
+  void addToLevel(PyramidLevel& level, size_t bucket, uint32_t records, int64_t low, int64_t high,
+                  const int32_t* extremes, size_t channels) const;
 
   int channelCount_ = 0;
   uint64_t records_ = 0;
-  int64_t first_ = 0;
   uint64_t endOffset_ = 0;
   std::vector<PyramidLevel> levels_{1};  // [0] the lowest
   std::vector<uint64_t> offsets_;        // per lowest bucket, its first line's offset

@@ -1,6 +1,7 @@
 #include "tools/veltor-data/PyramidBuild.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -12,32 +13,30 @@ namespace veltor::data {
 
 namespace {
 
-// The records of one part of the file, kept until the parts before it are in the pyramid.
+// The buckets of one part of the file, built on the part's own thread.
 struct PyramidPart {
-  std::vector<ViewRecord> records;
+  PyramidStretch stretch;
   std::optional<uint64_t> notRecordLine;  // the first line that is not a record; nothing after it counts
   std::string notRecordWhy;
   std::optional<uint64_t> cutLine;
   std::string cutNote;
+  int channelCount = 0;  // the first record's, once a record is seen
 
   void record(const ScannedRecord& r, const FileStart& start) {
     if (notRecordLine) return;
+    channelCount = start.channelCount;
     if (r.cut) {
       cutLine = r.line;
       cutNote = cutDescription(r, start.channelCount);
     }
     if (!r.stamped) return;
-    ViewRecord& v = records.emplace_back();
-    v.offset = r.offset;
-    v.stamped = true;
-    v.stamp = r.elapsedSeconds;
-    v.valueCount = r.valueCount;
-    v.cut = r.cut;
+    std::array<int32_t, largestChannelCount> hundredths{};
     for (int c = 0; c < r.valueCount; ++c)
-      v.hundredths[static_cast<size_t>(c)] =
+      hundredths[static_cast<size_t>(c)] =
           r.exact(c)
               ? static_cast<int32_t>(std::clamp<int64_t>(r.hundredths[static_cast<size_t>(c)], -2147483647, 2147483647))
               : hundredthsOf(r.millivolts(c));
+    stretch.add(r.offset, r.elapsedSeconds, r.valueCount, hundredths);
   }
   void notRecord(uint64_t line, std::string_view why) {
     if (notRecordLine) return;
@@ -52,13 +51,8 @@ struct PyramidPart {
 MinMaxPyramid buildPyramid(const DataInput& input, std::FILE* err, const ScanSettings& settings) {
   const DataSource source = input.source();
   MinMaxPyramid pyramid;
-  int channelCount = 0;
   const std::string error = scanDataFile(
-      source, settings,
-      [&](const FileStart& start) {
-        channelCount = std::max(channelCount, start.channelCount);
-        return PyramidPart();
-      },
+      source, settings, [&](const FileStart&) { return PyramidPart(); },
       [&](PyramidPart&& part, const PartEnd& end) {
         if (part.notRecordLine)
           throw FileError(input.shownName() + ":" + std::to_string(end.linesBefore + *part.notRecordLine) +
@@ -67,10 +61,18 @@ MinMaxPyramid buildPyramid(const DataInput& input, std::FILE* err, const ScanSet
           std::fprintf(err, "veltor-data view: %s:%llu: the last record is cut %s; its whole values are shown\n",
                        input.shownName().c_str(), static_cast<unsigned long long>(end.linesBefore + *part.cutLine),
                        part.cutNote.c_str());
-        for (const ViewRecord& r : part.records) {
-          if (pyramid.channelCount() == 0) pyramid = MinMaxPyramid(std::max(channelCount, r.valueCount));
-          pyramid.add(r);
+        if (pyramid.channelCount() == 0 && part.channelCount > 0) {
+          pyramid = MinMaxPyramid(part.channelCount);
+          // The whole file's buckets, guessed from the bytes of the first part's: a few more
+          // than that, so that the pyramid need not grow by doubling.
+          const std::vector<uint64_t>& offsets = part.stretch.offsets;
+          if (offsets.size() > 1 && offsets.back() > offsets.front())
+            pyramid.reserve(
+                static_cast<size_t>(static_cast<double>(offsets.size() - 1) * static_cast<double>(source.size()) /
+                                    static_cast<double>(offsets.back() - offsets.front()) * 1.02) +
+                16);
         }
+        pyramid.append(part.stretch);
       });
   if (!error.empty()) throw FileError(input.shownName() + ": " + error);
   pyramid.finish(source.size());

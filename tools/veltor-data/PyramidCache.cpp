@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
 #include <memory>
 
 namespace veltor::data {
@@ -38,18 +39,60 @@ bool readAt(int descriptor, uint64_t at, std::string& bytes) {
   return true;
 }
 
+// The cache's bytes as they are made: kept whole, or written out to `descriptor` a block at a
+// time so that a year's pyramid needs no copy of itself; the check covers every byte but its own.
 class Writer {
  public:
+  explicit Writer(int descriptor = -1) : descriptor_(descriptor) {}
   template <typename T>
   void put(const T& value) {
-    bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    add(reinterpret_cast<const char*>(&value), sizeof value);
   }
   template <typename T>
   void putAll(const std::vector<T>& values) {
     put(static_cast<uint64_t>(values.size()));
-    bytes.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
+    add(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
   }
-  std::string bytes;
+  void add(const char* data, size_t size) {
+    while (size > 0) {
+      const size_t piece = std::min(size, blockBytes);
+      bytes_.append(data, piece);
+      data += piece;
+      size -= piece;
+      if (descriptor_ >= 0 && bytes_.size() >= blockBytes) spill();
+    }
+  }
+  // The check after everything else; the bytes kept, or false when the writing failed.
+  bool finish() {
+    check_.add(bytes_);
+    const uint64_t check = check_.value;
+    bytes_.append(reinterpret_cast<const char*>(&check), sizeof check);
+    if (descriptor_ < 0) return true;
+    writeOut();
+    return !failed_;
+  }
+  std::string& bytes() { return bytes_; }
+
+ private:
+  static constexpr size_t blockBytes = size_t{1} << 20;
+  void spill() {
+    check_.add(bytes_);
+    writeOut();
+  }
+  void writeOut() {
+    size_t done = 0;
+    while (!failed_ && done < bytes_.size()) {
+      const ssize_t wrote = ::write(descriptor_, bytes_.data() + done, bytes_.size() - done);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) failed_ = true;
+      if (wrote > 0) done += static_cast<size_t>(wrote);
+    }
+    bytes_.clear();
+  }
+  int descriptor_;
+  std::string bytes_;
+  Fnv check_;
+  bool failed_ = false;
 };
 
 class Reader {
@@ -69,6 +112,12 @@ class Reader {
     values.resize(count);
     std::memcpy(values.data(), rest_.data(), count * sizeof(T));
     rest_.remove_prefix(count * sizeof(T));
+    return true;
+  }
+  // The count that the next getAll reads, left in place.
+  bool peekCount(uint64_t& count) const {
+    if (rest_.size() < sizeof count) return false;
+    std::memcpy(&count, rest_.data(), sizeof count);
     return true;
   }
   bool getText(std::string& text) {
@@ -133,11 +182,12 @@ std::string cachePathFor(const CacheKey& key) {
   return folder + "/veltor/view/" + hex + ".pyramid";
 }
 
-std::string pyramidCacheBytes(const MinMaxPyramid& pyramid, const CacheKey& key) {
-  Writer w;
-  w.bytes = magic;
+namespace {
+
+void writePyramid(Writer& w, const MinMaxPyramid& pyramid, const CacheKey& key) {
+  w.add(magic.data(), magic.size());
   w.put(static_cast<uint64_t>(key.path.size()));
-  w.bytes += key.path;
+  w.add(key.path.data(), key.path.size());
   w.put(key.size);
   w.put(key.modifiedSeconds);
   w.put(key.modifiedNanoseconds);
@@ -148,14 +198,20 @@ std::string pyramidCacheBytes(const MinMaxPyramid& pyramid, const CacheKey& key)
   w.putAll(pyramid.offsets());
   w.put(static_cast<uint64_t>(pyramid.levels().size()));
   for (const PyramidLevel& level : pyramid.levels()) {
+    w.putAll(level.records);
     w.putAll(level.lowStamp);
     w.putAll(level.highStamp);
     w.putAll(level.extremes);
   }
-  Fnv check;
-  check.add(w.bytes);
-  w.put(check.value);
-  return std::move(w.bytes);
+}
+
+}  // namespace
+
+std::string pyramidCacheBytes(const MinMaxPyramid& pyramid, const CacheKey& key) {
+  Writer w;
+  writePyramid(w, pyramid, key);
+  w.finish();
+  return std::move(w.bytes());
 }
 
 std::optional<MinMaxPyramid> pyramidFromCache(std::string_view bytes, const CacheKey& key) {
@@ -177,19 +233,30 @@ std::optional<MinMaxPyramid> pyramidFromCache(std::string_view bytes, const Cach
     return std::nullopt;
   // Every size follows from the record count: a pyramid that reads whole is one the view can use.
   std::vector<uint64_t> offsets;
-  uint64_t buckets = divideUp(records, pyramidBase);
-  if (!r.getAll(offsets, buckets)) return std::nullopt;
+  uint64_t buckets = 0;
+  if (!r.peekCount(buckets) || buckets > records || buckets < divideUp(records, pyramidBase) ||
+      !r.getAll(offsets, buckets))
+    return std::nullopt;
   for (size_t i = 0; i < offsets.size(); ++i)
     if (offsets[i] >= endOffset || (i > 0 && offsets[i] <= offsets[i - 1])) return std::nullopt;
   if (!r.get(levelCount) || levelCount < 1 || levelCount > 64) return std::nullopt;
   std::vector<PyramidLevel> levels(levelCount);
   for (uint64_t l = 0; l < levelCount; ++l) {
     if (l > 0) buckets = divideUp(buckets, pyramidFanOut);
-    if (!r.getAll(levels[l].lowStamp, buckets) || !r.getAll(levels[l].highStamp, buckets) ||
+    if (!r.getAll(levels[l].records, buckets) || !r.getAll(levels[l].lowStamp, buckets) ||
+        !r.getAll(levels[l].highStamp, buckets) ||
         !r.getAll(levels[l].extremes, buckets * 2 * static_cast<uint64_t>(channels)))
       return std::nullopt;
   }
   if (!r.atEnd() || (records > 0 && levels.back().size() > pyramidFanOut)) return std::nullopt;
+  // Each level holds every record once, each lowest bucket at most pyramidBase of them.
+  for (const PyramidLevel& level : levels) {
+    uint64_t counted = 0;
+    for (uint32_t n : level.records) counted += n;
+    if (counted != records) return std::nullopt;
+  }
+  for (uint32_t n : levels[0].records)
+    if (n == 0 || n > pyramidBase) return std::nullopt;
   return MinMaxPyramid::fromParts(channels, records, endOffset, std::move(levels), std::move(offsets));
 }
 
@@ -218,15 +285,10 @@ bool saveCachedPyramid(const MinMaxPyramid& pyramid, const CacheKey& key) {
   std::string temporary = path + ".XXXXXX";
   const int descriptor = ::mkstemp(temporary.data());
   if (descriptor < 0) return false;
-  const std::string bytes = pyramidCacheBytes(pyramid, key);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t wrote = ::write(descriptor, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) break;
-    done += static_cast<size_t>(wrote);
-  }
-  const bool written = ::close(descriptor) == 0 && done == bytes.size();
+  Writer w(descriptor);
+  writePyramid(w, pyramid, key);
+  const bool finished = w.finish();
+  const bool written = ::close(descriptor) == 0 && finished;
   if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
     ::unlink(temporary.c_str());
     return false;
