@@ -26,10 +26,10 @@ std::string shown(const std::string& path) {
 }
 
 // Something that is not a file and would stall or lose the records.
-const char* refusedKind(const struct stat& st) {
-  if (S_ISFIFO(st.st_mode)) return "a named pipe cannot be the data file";
-  if (S_ISSOCK(st.st_mode)) return "a socket cannot be the data file";
-  return nullptr;
+std::string refusedKind(const struct stat& st, const std::string& role) {
+  if (S_ISFIFO(st.st_mode)) return "a named pipe cannot be " + role;
+  if (S_ISSOCK(st.st_mode)) return "a socket cannot be " + role;
+  return {};
 }
 
 // The whole file, for as long as the descriptor is open: a second logger on the same file is
@@ -156,7 +156,7 @@ std::unique_ptr<FileSink> createFileAs(const std::string& path, LoggerFiles* fil
   } catch (const RunTimeError&) {
     struct stat st {};
     // A named pipe with no reader, or a socket, refuses a non-blocking open (ENXIO).
-    if (::stat(path.c_str(), &st) == 0 && refusedKind(st) != nullptr) fail(path, refusedKind(st));
+    if (::stat(path.c_str(), &st) == 0 && !refusedKind(st, role).empty()) fail(path, refusedKind(st, role));
     throw;
   }
   struct stat st {};
@@ -167,7 +167,7 @@ std::unique_ptr<FileSink> createFileAs(const std::string& path, LoggerFiles* fil
   }
   // Closes the descriptor on a failure below.
   auto file = std::make_unique<PosixFile>(path, fd, st, restarted ? files : nullptr);
-  if (const char* refused = refusedKind(st)) fail(path, refused);
+  if (const std::string refused = refusedKind(st, role); !refused.empty()) fail(path, refused);
   // Devices (/dev/null, a terminal) are written as before, blocking.
   if (::fcntl(fd, F_SETFL, O_APPEND) != 0) failWith(path, errno);
   if (S_ISREG(st.st_mode)) {

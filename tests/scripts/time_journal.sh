@@ -116,6 +116,17 @@ grep -qx "veltor: the time journal stops: $work/deleted.dat.times: was deleted w
 [ -e "$work/deleted.dat.times" ] && bad "deleted: the journal came back"
 [ "$(records "$work/deleted.dat")" -ge 3 ] || bad "deleted: the data file lost records"
 
+# A named pipe where the journal would go is refused as the data file would be, without waiting
+# for a reader.
+mkfifo "$work/pipe.dat.times"
+start pipe --conversion-ms 0
+wait_records "$work/pipe.dat" 2
+printf '\033OP' >&3
+end_run "the run with a named pipe for its journal did not end on F1"
+[ "$status" -eq 2 ] || bad "pipe: exit status $status, not 2"
+grep -qx "veltor: the time journal stops: $work/pipe.dat.times: a named pipe cannot be the time journal; the data file goes on, its records without clock times" "$work/pipe.err" ||
+  { bad "pipe: the named pipe was not refused"; cat "$work/pipe.err"; }
+
 # The journal's name given to the trace: the journal, not the trace, is refused, by the rules the
 # run opens all its files by.
 start same --conversion-ms 0 --trace "$work/same.dat.times"
