@@ -6,7 +6,9 @@ start_xvfb() {
   Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
   exec 4>&-
-  for _ in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
+  # Xvfb names its display once it listens; on a loaded machine that can take seconds.
+  for _ in $(seq 300); do [ -s "$dir/display" ] && break; sleep 0.1; done
+  [ -s "$dir/display" ] || echo "start_xvfb: Xvfb named no display within 30 s" >&2
   export DISPLAY=":$(cat "$dir/display")"
 }
 
