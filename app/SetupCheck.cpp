@@ -45,7 +45,7 @@ class Report {
   std::FILE* out_;
 };
 
-void checkModules(Report& report, const PortPaths& paths) {
+void checkModules(Report& report, const PortPaths& paths, bool noPortOnMachine) {
   std::vector<std::string> missing;
   for (const char* name : {"parport", "parport_pc", "ppdev"}) {
     if (!kernelModuleLoaded(paths, name)) missing.emplace_back(name);
@@ -57,8 +57,11 @@ void checkModules(Report& report, const PortPaths& paths) {
   std::string names;
   for (size_t i = 0; i < missing.size(); ++i)
     names += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];
-  report.fail("kernel modules: " + names + (missing.size() == 1 ? " is" : " are") +
-              " not loaded; fix: sudo modprobe parport_pc ppdev");
+  const std::string state = names + (missing.size() == 1 ? " is" : " are") + " not loaded";
+  if (noPortOnMachine)
+    report.skip("kernel modules: " + state + ": nothing to load for a machine without a parallel port (below)");
+  else
+    report.fail("kernel modules: " + state + "; fix: sudo modprobe parport_pc ppdev");
 }
 
 // The device file: who may use it, and the fix when this user may not.
@@ -168,9 +171,8 @@ int runSetupCheck(int lpt, const PortPaths& paths, std::FILE* out) {
   const std::string name = "LPT" + std::to_string(lpt);
   report.text("veltor: the set-up for " + name + " (port " + hexText(base) + ")");
 
-  checkModules(report, paths);
-
   PortBackendChoice backend = choosePortBackend(paths, base);
+  checkModules(report, paths, backend.noPortOnMachine);
   if (backend.directIo == DirectIo::locked) {
     // Another logger drives the port: the check claims nothing and reads nothing of it.
     report.fail("port: " + backend.failure);
@@ -207,6 +209,10 @@ int runSetupCheck(int lpt, const PortPaths& paths, std::FILE* out) {
       report.skip("direct port I/O: not used on a port that ppdev refused: the fix above is the one");
       break;
     case DirectIo::notListed:
+      if (backend.noPortOnMachine) {
+        report.skip("direct port I/O: no parallel port to drive");
+        break;
+      }
       report.fail("direct port I/O: " + paths.proc + "/ioports lists no parallel port at " + portBase +
                   " (or hides the addresses from this user); fix: " +
                   (kernelModuleLoaded(paths, "parport_pc") ? "the one above" : "sudo modprobe parport_pc ppdev"));
@@ -243,7 +249,13 @@ int runSetupCheck(int lpt, const PortPaths& paths, std::FILE* out) {
                   " to the logger's port question");
       break;
     case exitStatus::boardNotResponding: report.text("the board did not answer on " + name); break;
-    default: report.text(name + " cannot be used: fix the first failure above and check again"); break;
+    default:
+      report.text(backend.noPortOnMachine
+                      ? name +
+                            " cannot be used: this machine has no parallel port; veltor-sim runs the logger on a "
+                            "simulated board without one"
+                      : name + " cannot be used: fix the first failure above and check again");
+      break;
   }
   return status;
 }

@@ -2,6 +2,7 @@
 // what the program says when no port can be had.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,6 +46,8 @@ class HardwarePortTree : public ::testing::Test {
   PortPaths paths() const {
     PortPaths p{(root / "proc").string(), (root / "dev").string(), false};
     p.lock = (root / "lock").string();
+    p.sys = (root / "sys").string();
+    p.modules = (root / "modules").string();
     return p;
   }
   std::string dev() const { return (root / "dev").string(); }
@@ -127,7 +130,8 @@ TEST(PpdevDevice, MapsEachAddressToItsPort) {
 TEST(PpdevDevice, SaysWhichPortsTheKernelKnowsWhenTheAddressHasNone) {
   EXPECT_EQ(choosePpdevDevice({}, 0x378, "/dev").failure,
             "no parallel port at 0x378: the kernel knows none; load the modules parport_pc and ppdev "
-            "(sudo modprobe parport_pc ppdev)");
+            "(sudo modprobe parport_pc ppdev); with no port on this machine, veltor-sim runs the logger on a "
+            "simulated board");
   EXPECT_EQ(choosePpdevDevice({{0, 0x378}, {1, 0xd010}}, 0x278, "/dev").failure,
             "no parallel port at 0x278: the kernel knows parport0 at 0x378, parport1 at 0xd010; choose the LPT "
             "port that is there, or enable the port in the BIOS set-up");
@@ -158,10 +162,46 @@ TEST(PpdevDevice, NamesTheDeviceTheCauseAndTheFix) {
   for (const Case& c : cases) EXPECT_EQ(ppdevFailure("/dev/parport0", c.operation, c.error), c.message);
 }
 
+// Loading the modules is the fix only where they are there to load and not loaded yet.
 TEST_F(HardwarePortTree, StopsAtTheFirstAccessWhenTheKernelKnowsNoPort) {
-  EXPECT_EQ(firstAccessFailure(),
-            "no parallel port at 0x378: the kernel knows none; load the modules parport_pc and ppdev "
-            "(sudo modprobe parport_pc ppdev)");
+  utsname system{};
+  ASSERT_EQ(::uname(&system), 0);
+  const std::string release = std::string("modules/") + system.release;
+  const std::string sim = "; veltor-sim runs the logger on a simulated board without one";
+  struct Case {
+    const char* what;
+    std::string modulesDep, builtin, loaded, message;
+  } cases[] = {
+      {"no modules at all", "", "", "",
+       "no parallel port on this machine: the kernel lists none and has no module "
+       "parport_pc to load" +
+           sim},
+      {"others to load", "kernel/drivers/char/lp.ko.xz: kernel/drivers/parport/parport.ko.xz\n", "", "",
+       "no parallel port on this machine: the kernel lists none and has no module parport_pc to load" + sim},
+      {"to load, compressed", "kernel/drivers/parport/parport_pc.ko.xz: kernel/drivers/parport/parport.ko.xz\n", "", "",
+       "no parallel port at 0x378: the kernel knows none; load the modules parport_pc and ppdev (sudo modprobe "
+       "parport_pc ppdev); with no port on this machine, veltor-sim runs the logger on a simulated board"},
+      {"to load, plain", "kernel/drivers/parport/parport_pc.ko:\n", "", "",
+       "no parallel port at 0x378: the kernel knows none; load the modules parport_pc and ppdev (sudo modprobe "
+       "parport_pc ppdev); with no port on this machine, veltor-sim runs the logger on a simulated board"},
+      // Built in, it is there all along: nothing to load.
+      {"built in", "", "kernel/drivers/parport/parport_pc.ko\n", "",
+       "no parallel port on this machine: the kernel lists none and has no module parport_pc to load" + sim},
+      {"loaded, found none", "kernel/drivers/parport/parport_pc.ko.xz:\n", "",
+       "parport_pc 49152 0 - Live 0x0000000000000000\n",
+       "no parallel port on this machine: parport_pc is loaded and the kernel lists none (a port turned off in "
+       "the BIOS set-up is not listed)" +
+           sim},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root / "modules");
+    fs::remove_all(root / "proc/modules");
+    if (!c.modulesDep.empty()) file(release + "/modules.dep", c.modulesDep);
+    if (!c.builtin.empty()) file(release + "/modules.builtin", c.builtin);
+    if (!c.loaded.empty()) file("proc/modules", c.loaded);
+    EXPECT_EQ(firstAccessFailure(), c.message);
+  }
 }
 
 TEST_F(HardwarePortTree, StopsAtTheFirstAccessWhenTheDeviceIsMissing) {

@@ -1,10 +1,16 @@
 #include "platform/port/PortBackend.h"
 
+#include "platform/port/PortSetup.h"
+
 namespace veltor {
 
 PortBackendChoice choosePortBackend(const PortPaths& paths, int32_t address) {
   PortBackendChoice choice;
-  choice.ppdev = choosePpdevDevice(kernelPorts(paths.proc), address, paths.dev);
+  const std::vector<KernelPort> ports = kernelPorts(paths.proc);
+  choice.ppdev = choosePpdevDevice(ports, address, paths.dev);
+  // Loading the modules is the fix only where there are modules to load.
+  choice.noPortOnMachine = ports.empty() && noPortCause(paths) == NoPortCause::noPortOnMachine;
+  if (choice.noPortOnMachine) choice.ppdev.failure = noPortOnMachineMessage(paths);
   choice.base = choice.ppdev.port ? choice.ppdev.port->base : choice.ppdev.requestedBase;
   choice.shift = choice.base - choice.ppdev.requestedBase;
   choice.failure = choice.ppdev.failure;

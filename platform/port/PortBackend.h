@@ -28,6 +28,7 @@ enum class DirectIo {
 
 struct PortBackendChoice {
   PpdevChoice ppdev;                           // the device for the address, or why there is none
+  bool noPortOnMachine = false;                // the kernel lists no port, and no module would find one
   std::optional<PpdevError> ppdevError;        // why that device could not be opened and claimed
   DirectIo directIo = DirectIo::notNeeded;     // whether direct port I/O stands in
   std::optional<DirectPortError> directError;  // why it was refused

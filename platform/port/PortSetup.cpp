@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -83,6 +84,39 @@ bool kernelModuleLoaded(const PortPaths& paths, const std::string& name) {
   }
   std::optional<std::string> devices = readKernelFile(paths.proc + "/devices");
   return devices && listsWord(*devices, name, 1);
+}
+
+bool kernelModuleAvailable(const PortPaths& paths, const std::string& name) {
+  utsname system{};
+  if (::uname(&system) != 0) return false;
+  const std::string release = paths.modules + "/" + system.release + "/";
+  // Each line starts with a module's file under the release's folder, kernel/.../NAME.ko or
+  // NAME.ko.xz, then a colon and the files it needs.
+  const std::optional<std::string> text = readKernelFile(release + "modules.dep");
+  if (!text) return false;
+  std::istringstream lines(*text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::string file = line.substr(0, line.find(':'));
+    file = file.substr(file.rfind('/') + 1);
+    if (file == name + ".ko" || file.starts_with(name + ".ko.")) return true;
+  }
+  return false;
+}
+
+NoPortCause noPortCause(const PortPaths& paths) {
+  // parport_pc finds the ports of the machine's board and of ISA cards; parport loads with it.
+  if (!kernelModuleLoaded(paths, "parport_pc") && kernelModuleAvailable(paths, "parport_pc"))
+    return NoPortCause::modulesNotLoaded;
+  return NoPortCause::noPortOnMachine;
+}
+
+std::string noPortOnMachineMessage(const PortPaths& paths) {
+  return std::string("no parallel port on this machine: ") +
+         (kernelModuleLoaded(paths, "parport_pc")
+              ? "parport_pc is loaded and the kernel lists none (a port turned off in the BIOS set-up is not listed)"
+              : "the kernel lists none and has no module parport_pc to load") +
+         "; veltor-sim runs the logger on a simulated board without one";
 }
 
 DeviceFile inspectDeviceFile(const std::string& path) {

@@ -11,6 +11,19 @@ namespace veltor {
 // or, for a driver of a character device, as a line of PROC/devices.
 bool kernelModuleLoaded(const PortPaths& paths, const std::string& name);
 
+// A module the running kernel could load: MODULES/RELEASE/modules.dep lists it (one built in is
+// not there: it cannot be loaded, it is in all along).
+bool kernelModuleAvailable(const PortPaths& paths, const std::string& name);
+
+// Why the kernel lists no parallel port, when it lists none: the modules that would find one
+// are not loaded, or there is nothing more to load (they are loaded already, or not there to
+// load) and so no port on this machine.
+enum class NoPortCause { modulesNotLoaded, noPortOnMachine };
+NoPortCause noPortCause(const PortPaths& paths);
+
+// The logger's word for a machine without a parallel port, and the way to run without one.
+std::string noPortOnMachineMessage(const PortPaths& paths);
+
 struct DeviceFile {
   int error = 0;                 // why it could not be looked at (an errno value); 0 when it was
   bool characterDevice = false;  // a device node, not a plain file

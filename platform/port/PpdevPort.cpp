@@ -95,7 +95,9 @@ PpdevChoice choosePpdevDevice(const std::vector<KernelPort>& ports, int32_t addr
   const std::string at = "no parallel port at " + hexText(choice.requestedBase) + ": ";
   if (ports.empty()) {
     choice.failure =
-        at + "the kernel knows none; load the modules parport_pc and ppdev (sudo modprobe parport_pc ppdev)";
+        at +
+        "the kernel knows none; load the modules parport_pc and ppdev (sudo modprobe parport_pc ppdev); with no port "
+        "on this machine, veltor-sim runs the logger on a simulated board";
   } else {
     std::string known;
     for (const KernelPort& port : ports)

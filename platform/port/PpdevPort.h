@@ -16,7 +16,8 @@ struct PortPaths {
   std::string dev = "/dev";
   bool directIo = true;  // direct port I/O may be tried (tests turn it off: it would reach real ports)
   std::string sys = "/sys";
-  std::string lock = "/run/lock";  // where the lock of a port driven by direct port I/O is
+  std::string lock = "/run/lock";        // where the lock of a port driven by direct port I/O is
+  std::string modules = "/lib/modules";  // the modules of each kernel release, to be loaded
 };
 
 // A parallel port the kernel has registered.

@@ -40,4 +40,21 @@ std::string chooseVideoDrivers(const std::function<const char*(const char*)>& en
   return list;
 }
 
+std::string noDisplayMessage(const std::function<const char*(const char*)>& environment,
+                             const std::string& sdlFailure) {
+  const char* display = environment("DISPLAY");
+  const char* wayland = environment("WAYLAND_DISPLAY");
+  std::string why;
+  if (!sdlFailure.empty())
+    why = sdlFailure;
+  else if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0'))
+    why = "DISPLAY is not set";
+  else
+    why = std::string("nothing answers at ") +
+          (display && *display ? std::string("DISPLAY=") + display : std::string("WAYLAND_DISPLAY=") + wayland);
+  return "no display: the chart's window cannot be opened (" + why +
+         "); run it in a desktop, over ssh -X, under xvfb-run, or with no window: --no-window (or "
+         "SDL_VIDEODRIVER=dummy)";
+}
+
 }  // namespace veltor

@@ -14,4 +14,8 @@ namespace veltor {
 std::string chooseVideoDrivers(const std::function<const char*(const char*)>& environment,
                                const std::vector<std::string>& drivers);
 
+// The logger's word when no window can be opened: what failed (`sdlFailure`, SDL's own error,
+// or empty when SDL fell back to drawing off screen) and the ways that work.
+std::string noDisplayMessage(const std::function<const char*(const char*)>& environment, const std::string& sdlFailure);
+
 }  // namespace veltor

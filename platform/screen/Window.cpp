@@ -119,7 +119,7 @@ Window::Window(const WakePipe& wake, WindowSetup setup) : wake_(wake), setup_(st
   }
   if (!failure.empty()) {
     thread_.join();
-    throw FatalError("no display: " + failure + "; set DISPLAY or run under a desktop", exitStatus::hostError);
+    throw FatalError(failure, exitStatus::hostError);
   }
 }
 
@@ -206,18 +206,19 @@ void Window::run(std::string& failure) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   std::vector<std::string> drivers;
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) drivers.emplace_back(SDL_GetVideoDriver(i));
-  const std::string chosen = chooseVideoDrivers([](const char* name) { return std::getenv(name); }, drivers);
+  const auto environment = [](const char* name) { return std::getenv(name); };
+  const std::string chosen = chooseVideoDrivers(environment, drivers);
   if (!chosen.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, chosen.c_str());
   bool ready = SDL_Init(SDL_INIT_VIDEO) == 0;
   if (!ready) {
-    failure = SDL_GetError();
+    failure = noDisplayMessage(environment, SDL_GetError());
   } else {
     const char* driver = SDL_GetCurrentVideoDriver();
     const char* requested = std::getenv("SDL_VIDEODRIVER");
     std::string name = driver ? driver : "";
     // Without a display SDL falls back to drawing off screen: nobody would see the chart.
     if (name == "offscreen" && (requested == nullptr || strcasecmp(requested, "offscreen") != 0)) {
-      failure = "no video device could be opened (SDL fell back to drawing off screen)";
+      failure = noDisplayMessage(environment, "");
       SDL_Quit();
       ready = false;
     }

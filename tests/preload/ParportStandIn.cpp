@@ -3,7 +3,8 @@
 // library.
 //
 // Environment:
-//   VELTOR_PRELOAD_BASE        base-addr of parport0, decimal (default 888, that is 0x378)
+//   VELTOR_PRELOAD_BASE        base-addr of parport0, decimal (default 888, that is 0x378); none:
+//                              the kernel lists no port at all
 //   VELTOR_PRELOAD_MAINS       the board's mains jumper, 50 or 60 (default 50)
 //   VELTOR_PRELOAD_ZERO        what the board's reference conversion yields, in counts (default 0)
 //   VELTOR_PRELOAD_BOARD       absent (nothing on the cable: every status line high) or stuck
@@ -13,6 +14,8 @@
 //                              not use it
 //   VELTOR_PRELOAD_MODULES     the modules /proc/modules lists (default "parport parport_pc ppdev");
 //                              /proc/devices lists ppdev with them, /sys/module/* is empty
+//   VELTOR_PRELOAD_LOADABLE    the modules /lib/modules/RELEASE/modules.dep lists (default
+//                              "parport parport_pc ppdev")
 //   VELTOR_PRELOAD_REPORT      file that gets, at the device's close, what the board saw
 //   VELTOR_PRELOAD_LINES       file of one byte that holds, at every moment, the last byte written
 //                              to the data register (mapped shared: it holds even when the
@@ -96,6 +99,22 @@ std::string moduleList() {
   return text ? text : "parport parport_pc ppdev";
 }
 
+bool portListed() {
+  const char* text = std::getenv("VELTOR_PRELOAD_BASE");
+  return !(text && std::strcmp(text, "none") == 0);
+}
+
+// modules.dep as depmod writes it: each module's file, then those it needs.
+std::string modulesDep() {
+  const char* text = std::getenv("VELTOR_PRELOAD_LOADABLE");
+  std::string list = std::string(text ? text : "parport parport_pc ppdev") + " ";
+  std::string dep;
+  for (size_t at = 0, end; (end = list.find(' ', at)) != std::string::npos; at = end + 1) {
+    if (end > at) dep += "kernel/drivers/parport/" + list.substr(at, end - at) + ".ko.xz:\n";
+  }
+  return dep;
+}
+
 bool moduleListed(const std::string& name) {
   return (" " + moduleList() + " ").find(" " + name + " ") != std::string::npos;
 }
@@ -142,7 +161,7 @@ void mapLines() {
 // The paths stood in for; `handled` false for every other path.
 int standIn(const char* path, bool& handled) {
   handled = true;
-  if (std::strcmp(path, "/proc/sys/dev/parport/parport0/base-addr") == 0)
+  if (std::strcmp(path, "/proc/sys/dev/parport/parport0/base-addr") == 0 && portListed())
     return textFile(std::to_string(portBase()) + "\t0\n");
   if (startsWith(path, "/proc/sys/dev/parport/")) return failWith(ENOENT);
   // No port for direct I/O either: the test never reaches a real one.
@@ -150,6 +169,11 @@ int standIn(const char* path, bool& handled) {
   if (std::strcmp(path, "/proc/modules") == 0) return textFile(procModules());
   if (std::strcmp(path, "/proc/devices") == 0) return textFile(procDevices());
   if (startsWith(path, "/sys/module/")) return failWith(ENOENT);
+  if (startsWith(path, "/lib/modules/")) {
+    const std::string name(path);
+    if (name.ends_with("/modules.dep")) return textFile(modulesDep());
+    return failWith(ENOENT);
+  }
   if (std::strcmp(path, "/dev/parport0") == 0) {
     const int error = configuredError();
     if (error == EACCES || error == ENOENT) return failWith(error);

@@ -2,7 +2,8 @@
 # veltor --check through its ppdev backend, the kernel's /dev/parport0 played by the preload
 # stand-in (tests/preload): every line and the exit status for a working board, an absent board
 # (every status line high), a stuck board, no permission, a port in use (by the printer driver
-# and by another program), no ppdev, and an LPT the kernel does not have.
+# and by another program), no ppdev, an LPT the kernel does not have, and no port at all: the
+# modules unloaded, none to load, or loaded and finding none (and the logger's word for it).
 # Usage: setup_check.sh BUILD_DIR SOURCE_DIR
 set -u
 . "$(dirname "$0")/preload.bash" "$1"
@@ -162,8 +163,43 @@ skip  status lines and conversion: no way to the port
 LPT2 cannot be used: fix the first failure above and check again
 EOF
 
+# No port at all: the modules are loaded and found none, or there are none to load. Only where
+# they are there to load and not loaded is loading them the fix.
+sim="veltor-sim runs the logger on a simulated board without one"
+check unloaded 2 --check VELTOR_PRELOAD_BASE=none VELTOR_PRELOAD_MODULES= <<EOF
+veltor: the set-up for LPT1 (port 0x378)
+FAIL  kernel modules: parport, parport_pc and ppdev are not loaded; fix: sudo modprobe parport_pc ppdev
+FAIL  device: no parallel port at 0x378: the kernel knows none; load the modules parport_pc and ppdev (sudo modprobe parport_pc ppdev); with no port on this machine, veltor-sim runs the logger on a simulated board
+FAIL  direct port I/O: /proc/ioports lists no parallel port at 0x378 (or hides the addresses from this user); fix: sudo modprobe parport_pc ppdev
+skip  status lines and conversion: no way to the port
+LPT1 cannot be used: fix the first failure above and check again
+EOF
+noport="skip  direct port I/O: no parallel port to drive
+skip  status lines and conversion: no way to the port
+LPT1 cannot be used: this machine has no parallel port; $sim"
+check noport 2 --check VELTOR_PRELOAD_BASE=none VELTOR_PRELOAD_MODULES= VELTOR_PRELOAD_LOADABLE=lp <<EOF
+veltor: the set-up for LPT1 (port 0x378)
+skip  kernel modules: parport, parport_pc and ppdev are not loaded: nothing to load for a machine without a parallel port (below)
+FAIL  device: no parallel port on this machine: the kernel lists none and has no module parport_pc to load; $sim
+$noport
+EOF
+check nonefound 2 --check VELTOR_PRELOAD_BASE=none <<EOF
+veltor: the set-up for LPT1 (port 0x378)
+ok    kernel modules: parport, parport_pc and ppdev are loaded
+FAIL  device: no parallel port on this machine: parport_pc is loaded and the kernel lists none (a port turned off in the BIOS set-up is not listed); $sim
+$noport
+EOF
+# The logger itself says so at the port answer, and asks nothing more.
+printf '1\n5\n1\nN\nN\n' | env LD_PRELOAD="$preload" VELTOR_PRELOAD_BASE=none VELTOR_PRELOAD_MODULES= \
+  VELTOR_PRELOAD_LOADABLE= SDL_VIDEODRIVER=dummy timeout 30 "$exe" >"$work/logger.out" 2>"$work/logger.err"
+status=$?
+[ $status -eq 2 ] || fail "logger without a port: exit status $status, not 2"
+grep -qx "veltor: no parallel port on this machine: the kernel lists none and has no module parport_pc to load; $sim" \
+  "$work/logger.err" || { fail "logger without a port: stderr:"; cat "$work/logger.err"; }
+grep -q "ENTER INTERVAL" "$work/logger.out" && fail "logger without a port: the dialogue went on"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)"
   exit 1
 fi
-echo "veltor --check: every line and status for a working board (zero readings 0 and -1 among them), an absent and a stuck board, no permission, a port in use, no ppdev, no LPT2"
+echo "veltor --check: every line and status for a working board (zero readings 0 and -1 among them), an absent and a stuck board, no permission, a port in use, no ppdev, no LPT2, no port with the modules unloaded, with none to load and with them loaded"

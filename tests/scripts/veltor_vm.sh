@@ -183,7 +183,7 @@ done
 grep -q 'veltor: running as root: ' "$(ls -d "$vm_results"/*/direct-lpt1)/files/err" || fail "direct-lpt1: no note of root"
 check_refused no-permission "/dev/parport0: permission denied; add the user to group lp (sudo usermod -aG lp \$USER, then log in again)"
 check_refused held-by-lp "/dev/parport0: the port is in use; unload the printer driver (sudo modprobe -r lp)"
-check_refused no-port "no parallel port at 0x378: the kernel knows none; load the modules parport_pc and ppdev"
+check_refused no-port "no parallel port on this machine: parport_pc is loaded and the kernel lists none"
 
 # check_setup CASE STATUS LINE...: veltor --check ended with STATUS and wrote each LINE (a
 # grep -E pattern of a whole line), in this order, and nothing else.
