@@ -17,6 +17,7 @@
 #include "support/DataToolRun.h"
 #include "support/TempDir.h"
 #include "tools/veltor-data/PlotAxes.h"
+#include "tools/veltor-data/PlotTheme.h"
 
 namespace veltor {
 namespace {
@@ -86,9 +87,11 @@ std::vector<SvgPath> paths(const std::string& svg) {
   return found;
 }
 
-// cairo's SVG colour of a palette index, e.g. rgb(100%,100%,33.333333%).
-std::string svgColour(int index) {
-  const uint32_t rgb = vgaPalette[static_cast<size_t>(index)];
+// An SVG is drawn in the light theme unless --theme says otherwise.
+const data::PlotTheme& svgTheme = data::plotTheme(data::PlotThemeName::light);
+
+// cairo's SVG colour of 0xRRGGBB, e.g. rgb(100%,100%,33.333333%).
+std::string svgColour(uint32_t rgb) {
   auto part = [](uint32_t v) {
     char text[32];
     std::snprintf(text, sizeof text, "%f", v / 255.0 * 100);
@@ -107,7 +110,7 @@ bool isTrace(const SvgPath& p) {
 const SvgPath* traceOf(const std::vector<SvgPath>& all, int channel) {
   for (const SvgPath& p : all)
     if (isTrace(p) &&
-        p.style.find(svgColour(channelColours[static_cast<size_t>(channel - 1)]) + ";") != std::string::npos)
+        p.style.find(svgColour(svgTheme.channels[static_cast<size_t>(channel - 1)].colour) + ";") != std::string::npos)
       return &p;
   return nullptr;
 }
@@ -115,8 +118,8 @@ const SvgPath* traceOf(const std::vector<SvgPath>& all, int channel) {
 // The frame: the solid rectangle in the frame colour, as left, top, right, bottom.
 std::array<double, 4> frameOf(const std::vector<SvgPath>& all) {
   for (const SvgPath& p : all)
-    if (p.style.find(svgColour(frameColour)) != std::string::npos && p.style.find("dasharray") == std::string::npos &&
-        p.points.size() >= 4) {
+    if (p.style.find(svgColour(svgTheme.frame)) != std::string::npos &&
+        p.style.find("dasharray") == std::string::npos && p.points.size() >= 4) {
       double l = 1e9, t = 1e9, r = -1e9, b = -1e9;
       for (const Point& q : p.points)
         l = std::min(l, q.x), t = std::min(t, q.y), r = std::max(r, q.x), b = std::max(b, q.y);
@@ -145,7 +148,7 @@ TEST(PlotSvg, EachChannelATraceInItsColourThroughItsValues) {
   ASSERT_NE(traceOf(all, 3), nullptr);
   EXPECT_EQ(traceOf(all, 2), nullptr);
   for (int channel : {1, 3}) {
-    const std::string colour = svgColour(channelColours[static_cast<size_t>(channel - 1)]);
+    const std::string colour = svgColour(svgTheme.channels[static_cast<size_t>(channel - 1)].colour);
     EXPECT_EQ(std::count_if(all.begin(), all.end(),
                             [&](const SvgPath& p) { return p.style.find(colour + ";") != std::string::npos; }),
               2)
@@ -172,7 +175,7 @@ TEST(PlotSvg, EachChannelATraceInItsColourThroughItsValues) {
   // The grid: dashed lines at the millivolt ticks -20, -10, ... 70, ten of them, evenly apart.
   std::vector<double> gridY;
   for (const SvgPath& p : all)
-    if (p.style.find("dasharray") != std::string::npos)
+    if (p.style.find("dasharray") != std::string::npos && p.style.find(svgColour(svgTheme.grid)) != std::string::npos)
       for (size_t i = 0; i + 1 < p.points.size(); i += 2)
         if (p.points[i].y == p.points[i + 1].y) gridY.push_back(p.points[i].y);
   ASSERT_EQ(gridY.size(), 10u);

@@ -18,6 +18,7 @@
 #include "tools/veltor-data/OutputFile.h"
 #include "tools/veltor-data/PlotAxes.h"
 #include "tools/veltor-data/PlotDrawing.h"
+#include "tools/veltor-data/PlotTheme.h"
 
 namespace veltor::data {
 
@@ -36,6 +37,7 @@ struct PlotOptions {
   std::optional<unsigned> jobs;                                          // threads that read the file
   enum class Time { automatic, clock, elapsed } time = Time::automatic;  // the time axis
   bool journal = true;                                                   // --no-journal: false
+  std::optional<PlotThemeName> theme;  // --theme; light for SVG and PDF, dark for PNG without it
 };
 
 bool inRange(const PlotOptions& o, int64_t t) { return (!o.from || t >= *o.from) && (!o.to || t <= *o.to); }
@@ -116,12 +118,13 @@ struct PlotPart {
 };
 
 PlotOptions readOptions(const std::vector<std::string>& arguments, bool& helpAsked) {
-  enum Option : size_t { output, from, to, channels, size, help, jobs, time, noJournal };
+  enum Option : size_t { output, from, to, channels, size, help, jobs, time, noJournal, theme };
   using Value = OptionSpec::Value;
   static constexpr OptionSpec specs[] = {
       {"output", 'o', Value::required}, {"from", 0, Value::required}, {"to", 0, Value::required},
       {"channels", 0, Value::required}, {"size", 0, Value::required}, {"help", 'h'},
-      {"jobs", 0, Value::required},     {"time", 0, Value::required}, {"no-journal", 0}};
+      {"jobs", 0, Value::required},     {"time", 0, Value::required}, {"no-journal", 0},
+      {"theme", 0, Value::required}};
   const CommandArguments command = readArguments(specs, arguments);
   PlotOptions options;
   helpAsked = false;
@@ -141,6 +144,10 @@ PlotOptions readOptions(const std::vector<std::string>& arguments, bool& helpAsk
           throw UsageError("--time takes clock or elapsed, not '" + text + "'");
         break;
       case noJournal: options.journal = false; break;
+      case theme:
+        options.theme = plotThemeNamed(text);
+        if (!options.theme) throw UsageError("--theme takes light or dark, not '" + text + "'");
+        break;
       case to: options.to = parseElapsedOption("--to", text); break;
       case channels: {
         options.channels.clear();
@@ -217,7 +224,7 @@ std::optional<int64_t> lastStamp(const DataInput& input) {
 std::string plotUsage() {
   return "usage: veltor-data plot FILE -o OUT.png|OUT.svg|OUT.pdf [--from TIME] [--to TIME] [--channels N,...]\n"
          "                        [--time clock|elapsed] [--no-journal]\n"
-         "                        [--size WIDTHxHEIGHT] [--jobs N]\n";
+         "                        [--theme light|dark] [--size WIDTHxHEIGHT] [--jobs N]\n";
 }
 
 std::string plotHelp() {
@@ -225,7 +232,8 @@ std::string plotHelp() {
          "\n"
          "Draws the millivolts of the data file FILE over the clock time its time journal\n"
          "(FILE.times) gives each record, or over the elapsed time, one line per channel in the\n"
-         "chart's colours; the records of a pixel column as their minimum and maximum.\n"
+         "chart's colours and a line style of its own; the records of a pixel column as their\n"
+         "minimum and maximum.\n"
          "\n"
          "  -o, --output=OUT       the picture: OUT.png, OUT.svg or OUT.pdf\n"
          "  --from=TIME, --to=TIME only the records from, or up to, this elapsed time: seconds\n"
@@ -235,6 +243,8 @@ std::string plotHelp() {
          "                         round clock values (the default when the journal is found), or\n"
          "                         the elapsed time of its stamp\n"
          "  --no-journal           leave the time journal unread: elapsed time\n"
+         "  --theme=light|dark     white ground with dark text (the default for SVG and PDF, for\n"
+         "                         print), or the chart's black one (the default for PNG)\n"
          "  --size=WIDTHxHEIGHT    pixels for PNG, points for SVG and PDF (default 1000x560)\n"
          "  --jobs=N               read a file with N threads (default one per core)\n"
          "  -h, --help             show this text\n";
@@ -308,6 +318,7 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
   }
 
   PlotPicture d;
+  d.theme = options.theme.value_or(options.format == Format::png ? PlotThemeName::dark : PlotThemeName::light);
   d.width = options.width;
   d.height = options.height;
   d.area = plotArea(options.width, options.height);

@@ -8,8 +8,6 @@
 #include <optional>
 #include <string_view>
 
-#include "chart/Colours.h"
-#include "platform/screen/Framebuffer.h"
 #include "tools/veltor-data/ClockAxis.h"
 #include "tools/veltor-data/DataTool.h"
 #include "tools/veltor-data/OutputFile.h"
@@ -38,11 +36,6 @@ cairo_status_t writeTo(void* output, const unsigned char* data, unsigned int len
 }  // namespace
 
 PlotArea plotArea(int width, int height) { return {marginLeft, width - marginRight, marginTop, height - marginBottom}; }
-
-void setPaletteColour(cairo_t* cr, int paletteIndex) {
-  const uint32_t rgb = vgaPalette[static_cast<size_t>(paletteIndex) & 15];
-  cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
-}
 
 void drawText(cairo_t* cr, const std::string& s, double x, double y, double alignX) {
   cairo_text_extents_t e;
@@ -94,13 +87,14 @@ void drawColumnRuns(cairo_t* cr, const PlotPicture& p, size_t i) {
 void drawPlot(cairo_t* cr, const PlotPicture& p) {
   const double h = p.height;
   const double left = p.area.left, right = p.area.right, top = p.area.top, bottom = p.area.bottom;
-  setPaletteColour(cr, 0);
+  const PlotTheme& theme = plotTheme(p.theme);
+  setColour(cr, theme.ground);
   cairo_paint(cr);
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_line_width(cr, 1);
 
-  // The grid at the ticks, then the frame, in the chart's frame colour.
-  setPaletteColour(cr, frameColour);
+  // The grid at the ticks, then the frame.
+  setColour(cr, theme.grid);
   const double dashes[] = {2, 3};
   cairo_set_dash(cr, dashes, 2, 0);
   for (double t : p.time.ticks) {
@@ -115,11 +109,11 @@ void drawPlot(cairo_t* cr, const PlotPicture& p) {
   }
   cairo_stroke(cr);
   cairo_set_dash(cr, nullptr, 0, 0);
+  setColour(cr, theme.frame);
   cairo_rectangle(cr, left + 0.5, top + 0.5, right - left - 1, bottom - top - 1);
   cairo_stroke(cr);
 
-  // Labels in the chart's text colour.
-  setPaletteColour(cr, textColour);
+  setColour(cr, theme.text);
   cairo_set_font_size(cr, plotFontSize);
   for (double t : p.time.ticks)
     drawText(cr, p.clock ? clockTickLabel(p.time, t) : tickLabel(p.time, t), p.xOfTime(t), bottom + 17, 0.5);
@@ -134,7 +128,8 @@ void drawPlot(cairo_t* cr, const PlotPicture& p) {
   cairo_set_font_size(cr, titleSize);
   drawText(cr, p.title, left, 27, 0);
 
-  // The legend, right-aligned above the plot: a stroke of each colour and the channel.
+  // The legend, right-aligned above the plot: a stroke of each channel's colour and line style,
+  // and its name in the text's colour, which reads where a channel's colour would not.
   cairo_set_font_size(cr, plotFontSize);
   double x = right;
   for (size_t i = p.channels.size(); i-- > 0;) {
@@ -142,14 +137,18 @@ void drawPlot(cairo_t* cr, const PlotPicture& p) {
     cairo_text_extents_t e;
     cairo_text_extents(cr, name.c_str(), &e);
     x -= e.x_advance;
-    setPaletteColour(cr, channelColours[static_cast<size_t>(p.channels[i] - 1)]);
+    const ChannelLook& look = theme.channels[static_cast<size_t>(p.channels[i] - 1)];
+    setColour(cr, theme.text);
     cairo_move_to(cr, x, 27);
     cairo_show_text(cr, name.c_str());
-    cairo_move_to(cr, x - 26, 22.5);
+    setColour(cr, look.colour);
+    cairo_set_dash(cr, look.dashes.data(), static_cast<int>(look.dashes.size()), 0);
+    cairo_move_to(cr, x - 34, 22.5);
     cairo_line_to(cr, x - 6, 22.5);
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
-    x -= 26 + 18;
+    cairo_set_dash(cr, nullptr, 0, 0);
+    x -= 34 + 18;
   }
 
   // The traces, inside the frame.
@@ -191,9 +190,12 @@ void drawPlot(cairo_t* cr, const PlotPicture& p) {
       }
     }
     if (!started) continue;
-    setPaletteColour(cr, channelColours[static_cast<size_t>(p.channels[i] - 1)]);
+    const ChannelLook& look = theme.channels[static_cast<size_t>(p.channels[i] - 1)];
+    setColour(cr, look.colour);
+    cairo_set_dash(cr, look.dashes.data(), static_cast<int>(look.dashes.size()), 0);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
     cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
   }
   cairo_restore(cr);
 }

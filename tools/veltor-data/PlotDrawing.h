@@ -1,6 +1,6 @@
 #pragma once
 // The plot's picture: the frame with its grid on the ticks, the axes' labels and titles, the title,
-// the legend and one trace per channel in the chart's colours, drawn with cairo on any surface. A
+// the legend and one trace per channel in its theme's colour and line style, drawn with cairo on any surface. A
 // trace is given as pixel columns, each the minimum and maximum of the records it holds (and the
 // first and last, to join the columns), so that a year draws as fast as a day. plot draws it once
 // onto a file; view draws it again for every change of what it shows.
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/veltor-data/PlotAxes.h"
+#include "tools/veltor-data/PlotTheme.h"
 
 namespace veltor::data {
 
@@ -65,6 +66,7 @@ struct PlotPicture {
   bool columnRuns = false;
   bool clock = false;  // the time axis in clock times: seconds of local time with this offset from UTC
   int32_t offset = 0;
+  PlotThemeName theme = PlotThemeName::dark;  // the ground, the text and each channel's colour and line
 
   double xOfColumn(size_t column) const { return area.left + static_cast<double>(column) + 0.5; }
   double xOfTime(double t) const {
@@ -79,8 +81,6 @@ struct PlotPicture {
 inline constexpr int plotMostTicks = 9;
 inline constexpr double plotFontSize = 12;
 
-// Sets cairo's source to a colour of the chart's palette.
-void setPaletteColour(cairo_t* cr, int paletteIndex);
 // Draws `text` with its baseline at y, `alignX` of its width left of x (0 left, 0.5 centred, 1 right).
 void drawText(cairo_t* cr, const std::string& text, double x, double y, double alignX);
 

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "chart/Colours.h"
-
 namespace veltor::data {
 
 ViewPicture viewPicture(const ViewState& state, const MinMaxPyramid& pyramid, int descriptor, int width, int height,
@@ -78,22 +76,23 @@ void drawCursor(cairo_t* cr, const ViewPicture& v, double x) {
   const PlotArea& a = v.plot.area;
   if (x < a.left || x >= a.right) return;
   const auto column = static_cast<size_t>(x - a.left);
-  setPaletteColour(cr, textColour);
+  const PlotTheme& theme = plotTheme(v.plot.theme);
+  setColour(cr, theme.text);
   cairo_set_line_width(cr, 1);
   cairo_move_to(cr, a.left + static_cast<double>(column) + 0.5, a.top + 1);
   cairo_line_to(cr, a.left + static_cast<double>(column) + 0.5, a.bottom - 1);
   cairo_stroke(cr);
-  // The readout on a black band inside the frame's top, so that no trace runs through it.
+  // The readout on a band of the ground inside the frame's top, so that no trace runs through it.
   const std::string text = cursorReadout(v, column);
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, plotFontSize);
   cairo_text_extents_t e;
   cairo_text_extents(cr, text.c_str(), &e);
   const double left = std::min(a.left + static_cast<double>(column) + 6, a.right - e.x_advance - 8);
-  setPaletteColour(cr, 0);
+  setColour(cr, theme.ground);
   cairo_rectangle(cr, std::max(left - 4, a.left + 1), a.top + 2, e.x_advance + 8, 18);
   cairo_fill(cr);
-  setPaletteColour(cr, textColour);
+  setColour(cr, theme.text);
   drawText(cr, text, std::max(left, a.left + 5), a.top + 15, 0);
 }
 
