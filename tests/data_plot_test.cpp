@@ -1,5 +1,5 @@
 // veltor-data plot: round ticks, and the drawing checked in its SVG form: a trace per channel in
-// the chart's colour whose points are the records' values, min and max of a crowded pixel column
+// its theme's colour whose points are the records' values, min and max of a crowded pixel column
 // kept, the grid on the ticks; the same drawing as PNG and PDF.
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // veltor-data plot's themes: light (the default for SVG and PDF) and dark (the default for PNG),
 // each against its golden picture; the labels' contrast against the ground measured on the PNG;
-// the four channels apart by line style as well as colour.
+// the four channels apart by their markers as well as colour.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <memory>
 #include <regex>
-#include <set>
 #include <string>
 
 #include "chart/Colours.h"
@@ -145,33 +144,49 @@ TEST(PlotTheme, LabelsStandFourAndAHalfToOneAgainstTheGround) {
   }
 }
 
-// In the SVG (light unless told): a trace per channel, each in a line style of its own, in a
-// colour of its chart colour's hue that reads on white; the ground white, and black for --theme dark.
-TEST(PlotTheme, ChannelsApartByLineStyleAndHue) {
+// In the SVG (light unless told): a solid trace per channel with filled markers of its colour along
+// it, in a colour of its chart colour's hue that reads on white; the ground white, and black for
+// --theme dark.
+TEST(PlotTheme, ChannelsApartByMarkersAndHue) {
   TempDir dir;
   const std::string file = dir.write("waves.dat", fourWaves());
   const std::string svg = (dir.path / "waves.svg").string();
   ASSERT_EQ(runDataTool({"plot", file, "-o", svg, "--no-journal"}).status, 0);
   const std::string text = TempDir::read(svg);
-  const std::regex trace(R"re(<path style="fill:none;stroke-width:1;stroke-linecap:square;[^"]*")re");
-  const std::regex dashes(R"(stroke-dasharray:[^;]*)");
-  std::set<std::string> styles;
-  int traces = 0;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), trace); it != std::sregex_iterator(); ++it) {
-    const std::string style = it->str();
-    std::smatch dash;
-    styles.insert(std::regex_search(style, dash, dashes) ? dash.str() : "solid");
-    ++traces;
+  const data::PlotTheme& light = data::plotTheme(PlotThemeName::light);
+  // As cairo writes it: rgb(100%,100%,33.333333%).
+  const auto percent = [](uint32_t rgb, int shift) {
+    char part[32];
+    std::snprintf(part, sizeof part, "%f", (rgb >> shift & 0xFF) / 255.0 * 100);
+    std::string shown = part;
+    shown.erase(shown.find_last_not_of('0') + 1);
+    if (shown.back() == '.') shown.pop_back();
+    return shown + "%";
+  };
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE("channel " + std::to_string(i + 1));
+    const uint32_t colour = light.channels[i].colour;
+    const std::string rgb = "rgb(" + percent(colour, 16) + "," + percent(colour, 8) + "," + percent(colour, 0) + ")";
+    // The markers along 600 s on about 900 columns, every markerSpacing columns, and the legend's.
+    size_t filled = 0, stroked = 0;
+    for (size_t at = text.find("fill:" + rgb + ";"); at != std::string::npos;
+         at = text.find("fill:" + rgb + ";", at + 1))
+      ++filled;
+    for (size_t at = text.find("stroke:" + rgb + ";"); at != std::string::npos;
+         at = text.find("stroke:" + rgb + ";", at + 1))
+      ++stroked;
+    EXPECT_GE(filled, 9u) << "markers in " << rgb;
+    EXPECT_EQ(stroked, 2u) << "the trace and the legend's stroke in " << rgb;
   }
-  EXPECT_EQ(traces, 4);
-  EXPECT_EQ(styles.size(), 4u) << "each trace its own line style";
+  EXPECT_NE(text.find("stroke-dasharray:2,3"), std::string::npos) << "the grid dotted";
+  EXPECT_EQ(text.find("stroke-dasharray", text.find("stroke-dasharray:2,3") + 1), std::string::npos)
+      << "the traces solid: no spike's peak lost in a gap";
   EXPECT_NE(text.find("fill:rgb(100%,100%,100%)"), std::string::npos) << "a white ground";
 
   const auto hue = [](uint32_t rgb) {
     const double r = (rgb >> 16 & 0xFF) / 255.0, g = (rgb >> 8 & 0xFF) / 255.0, b = (rgb & 0xFF) / 255.0;
     return std::atan2(std::sqrt(3.0) * (g - b), 2 * r - g - b) * 180 / M_PI;
   };
-  const data::PlotTheme& light = data::plotTheme(PlotThemeName::light);
   for (size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE("channel " + std::to_string(i + 1));
     const uint32_t chart = vgaPalette[static_cast<size_t>(channelColours[i])];

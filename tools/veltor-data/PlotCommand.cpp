@@ -232,7 +232,7 @@ std::string plotHelp() {
          "\n"
          "Draws the millivolts of the data file FILE over the clock time its time journal\n"
          "(FILE.times) gives each record, or over the elapsed time, one line per channel in the\n"
-         "chart's colours and a line style of its own; the records of a pixel column as their\n"
+         "chart's colours and a marker of its own; the records of a pixel column as their\n"
          "minimum and maximum.\n"
          "\n"
          "  -o, --output=OUT       the picture: OUT.png, OUT.svg or OUT.pdf\n"

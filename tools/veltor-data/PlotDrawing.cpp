@@ -128,7 +128,7 @@ void drawPlot(cairo_t* cr, const PlotPicture& p) {
   cairo_set_font_size(cr, titleSize);
   drawText(cr, p.title, left, 27, 0);
 
-  // The legend, right-aligned above the plot: a stroke of each channel's colour and line style,
+  // The legend, right-aligned above the plot: a stroke of each channel's colour with its marker,
   // and its name in the text's colour, which reads where a channel's colour would not.
   cairo_set_font_size(cr, plotFontSize);
   double x = right;
@@ -142,12 +142,11 @@ void drawPlot(cairo_t* cr, const PlotPicture& p) {
     cairo_move_to(cr, x, 27);
     cairo_show_text(cr, name.c_str());
     setColour(cr, look.colour);
-    cairo_set_dash(cr, look.dashes.data(), static_cast<int>(look.dashes.size()), 0);
     cairo_move_to(cr, x - 34, 22.5);
     cairo_line_to(cr, x - 6, 22.5);
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
-    cairo_set_dash(cr, nullptr, 0, 0);
+    drawMarker(cr, look.marker, x - 20, 22.5);
     x -= 34 + 18;
   }
 
@@ -192,10 +191,17 @@ void drawPlot(cairo_t* cr, const PlotPicture& p) {
     if (!started) continue;
     const ChannelLook& look = theme.channels[static_cast<size_t>(p.channels[i] - 1)];
     setColour(cr, look.colour);
-    cairo_set_dash(cr, look.dashes.data(), static_cast<int>(look.dashes.size()), 0);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
     cairo_stroke(cr);
-    cairo_set_dash(cr, nullptr, 0, 0);
+    // Its markers, on the trace every markerSpacing pixels, each channel's a quarter further on, so
+    // that crossing traces keep them apart.
+    double next = (0.25 + 0.25 * static_cast<double>(p.channels[i] - 1)) * markerSpacing;
+    for (size_t c = 0; c < p.columns[i].size(); ++c) {
+      const Column& col = p.columns[i][c];
+      if (!col.used || static_cast<double>(c) < next) continue;
+      drawMarker(cr, look.marker, p.xOfColumn(c), p.yOf(col.last));
+      next = static_cast<double>(c) + markerSpacing;
+    }
   }
   cairo_restore(cr);
 }

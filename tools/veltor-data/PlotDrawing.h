@@ -1,7 +1,7 @@
 #pragma once
 // The plot's picture: the frame with its grid on the ticks, the axes' labels and titles, the title,
-// the legend and one trace per channel in its theme's colour and line style, drawn with cairo on any surface. A
-// trace is given as pixel columns, each the minimum and maximum of the records it holds (and the
+// the legend and one trace per channel in its theme's colour with its markers, drawn with cairo on
+// any surface. A trace is given as pixel columns, each the minimum and maximum of the records it holds (and the
 // first and last, to join the columns), so that a year draws as fast as a day. plot draws it once
 // onto a file; view draws it again for every change of what it shows.
 #include <cairo.h>

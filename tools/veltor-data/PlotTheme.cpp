@@ -33,16 +33,15 @@ uint32_t darkenedFor(uint32_t rgb, double ratio) {
   return black;
 }
 
+constexpr std::array<Marker, 4> markers = {Marker::circle, Marker::square, Marker::triangle, Marker::diamond};
+constexpr double markerRadius = 3.5;
+
 PlotTheme themed(uint32_t ground, uint32_t grid, uint32_t frame, uint32_t text, bool darkened) {
-  // Solid, dashed, dotted, dash-dotted: told apart in black and white too. Made here, not before
-  // main: a theme may be asked for while other files' statics are made.
-  const std::array<std::vector<double>, 4> lineStyles = {
-      std::vector<double>{}, std::vector<double>{7, 4}, std::vector<double>{1.5, 3}, std::vector<double>{7, 3, 1.5, 3}};
   PlotTheme theme{ground, grid, frame, text, {}};
   for (size_t i = 0; i < theme.channels.size(); ++i) {
     const uint32_t chart = vgaPalette[static_cast<size_t>(channelColours[i]) & 15];
-    // Lines stand 4.5:1 against white as labels do: thin and dashed, they need it.
-    theme.channels[i] = {darkened ? darkenedFor(chart, 4.5) : chart, lineStyles[i]};
+    // Lines stand 4.5:1 against white as labels do: one pixel thin, they need it.
+    theme.channels[i] = {darkened ? darkenedFor(chart, 4.5) : chart, markers[i]};
   }
   return theme;
 }
@@ -69,6 +68,28 @@ std::optional<PlotThemeName> plotThemeNamed(std::string_view word) {
 
 void setColour(cairo_t* cr, uint32_t rgb) {
   cairo_set_source_rgb(cr, channelLevel(rgb, 16), channelLevel(rgb, 8), channelLevel(rgb, 0));
+}
+
+void drawMarker(cairo_t* cr, Marker marker, double x, double y) {
+  const double r = markerRadius;
+  switch (marker) {
+    case Marker::circle: cairo_arc(cr, x, y, r, 0, 2 * M_PI); break;
+    case Marker::square: cairo_rectangle(cr, x - 0.85 * r, y - 0.85 * r, 1.7 * r, 1.7 * r); break;
+    case Marker::triangle:
+      cairo_move_to(cr, x, y - 1.15 * r);
+      cairo_line_to(cr, x + 1.1 * r, y + 0.8 * r);
+      cairo_line_to(cr, x - 1.1 * r, y + 0.8 * r);
+      cairo_close_path(cr);
+      break;
+    case Marker::diamond:
+      cairo_move_to(cr, x, y - 1.25 * r);
+      cairo_line_to(cr, x + r, y);
+      cairo_line_to(cr, x, y + 1.25 * r);
+      cairo_line_to(cr, x - r, y);
+      cairo_close_path(cr);
+      break;
+  }
+  cairo_fill(cr);
 }
 
 }  // namespace veltor::data
