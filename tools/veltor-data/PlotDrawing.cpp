@@ -77,11 +77,25 @@ void drawColumnRuns(cairo_t* cr, const PlotPicture& p, size_t i) {
     run(c, high, low);
     before = c;
   }
-  setPaletteColour(cr, channelColours[static_cast<size_t>(p.channels[i] - 1)]);
+  setColour(cr, plotTheme(p.theme).channels[static_cast<size_t>(p.channels[i] - 1)].colour);
   cairo_save(cr);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   cairo_fill(cr);
   cairo_restore(cr);
+}
+
+// The markers of channel `i`, on its trace every markerSpacing pixels, each channel's a quarter
+// further on, so that crossing traces keep them apart.
+void drawMarkers(cairo_t* cr, const PlotPicture& p, size_t i) {
+  const ChannelLook& look = plotTheme(p.theme).channels[static_cast<size_t>(p.channels[i] - 1)];
+  setColour(cr, look.colour);
+  double next = (0.25 + 0.25 * static_cast<double>(p.channels[i] - 1)) * markerSpacing;
+  for (size_t c = 0; c < p.columns[i].size(); ++c) {
+    const Column& col = p.columns[i][c];
+    if (!col.used || static_cast<double>(c) < next) continue;
+    drawMarker(cr, look.marker, p.xOfColumn(c), p.yOf(col.last));
+    next = static_cast<double>(c) + markerSpacing;
+  }
 }
 
 void drawPlot(cairo_t* cr, const PlotPicture& p) {
@@ -162,6 +176,7 @@ void drawPlot(cairo_t* cr, const PlotPicture& p) {
     const auto used = std::count_if(p.columns[i].begin(), p.columns[i].end(), [](const Column& c) { return c.used; });
     if (p.columnRuns && used > 1) {
       drawColumnRuns(cr, p, i);
+      drawMarkers(cr, p, i);
       continue;
     }
     bool started = false;
@@ -189,19 +204,10 @@ void drawPlot(cairo_t* cr, const PlotPicture& p) {
       }
     }
     if (!started) continue;
-    const ChannelLook& look = theme.channels[static_cast<size_t>(p.channels[i] - 1)];
-    setColour(cr, look.colour);
+    setColour(cr, theme.channels[static_cast<size_t>(p.channels[i] - 1)].colour);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
     cairo_stroke(cr);
-    // Its markers, on the trace every markerSpacing pixels, each channel's a quarter further on, so
-    // that crossing traces keep them apart.
-    double next = (0.25 + 0.25 * static_cast<double>(p.channels[i] - 1)) * markerSpacing;
-    for (size_t c = 0; c < p.columns[i].size(); ++c) {
-      const Column& col = p.columns[i][c];
-      if (!col.used || static_cast<double>(c) < next) continue;
-      drawMarker(cr, look.marker, p.xOfColumn(c), p.yOf(col.last));
-      next = static_cast<double>(c) + markerSpacing;
-    }
+    drawMarkers(cr, p, i);
   }
   cairo_restore(cr);
 }
