@@ -1,8 +1,7 @@
 #include "chart/ExportValues.h"
 
-#include <ctime>
-
 #include "chart/Chart.h"
+#include "platform/ClockTime.h"
 #include "platform/port/LptBase.h"
 
 namespace veltor {
@@ -60,13 +59,8 @@ std::string epochSecondsText(WallClock time) {
 }
 
 std::string isoTimeText(WallClock time) {
-  const SplitTime t = split(time);
-  const std::time_t seconds = static_cast<std::time_t>(t.seconds);
-  std::tm utc{};
-  ::gmtime_r(&seconds, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-  return std::string(text) + "." + threeDigits(t.milliseconds) + "Z";
+  const int64_t nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+  return clockText(ClockTime{nanos, 0}, 3, true);
 }
 
 std::string LoggerName::forPort(int32_t portBase) const {
