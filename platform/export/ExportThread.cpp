@@ -2,6 +2,8 @@
 
 #include <mosquitto.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -239,6 +241,10 @@ void writeFile(ExportThread::State& s) {
 // The thread: waits on the run's signal and the broker's socket, and on nothing else.
 void runLink(std::shared_ptr<ExportThread::State> state) {
   ExportThread::State& s = *state;
+  // Woken at the end of a set, the thread is not to preempt the run's thread, which still has
+  // the picture to hand over before it sleeps: a batch thread does not preempt on waking.
+  sched_param batch{};
+  ::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &batch);
   for (;;) {
     writeFile(s);
     const Clock::time_point now = Clock::now();
