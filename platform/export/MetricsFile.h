@@ -10,8 +10,9 @@ class MetricsFile {
  public:
   explicit MetricsFile(std::string path);
 
-  // Writes `text` to a hidden file beside it, then renames that over the file. Returns what
-  // failed and why ("PATH: cause"), or nothing.
+  // Writes `text` to a new hidden file beside it, then exchanges the two (renames it over the
+  // file where they cannot be exchanged); the hidden file then holds the text before. Returns
+  // what failed and why ("PATH: cause"), or nothing.
   std::string replace(std::string_view text) const;
   // Whether the file could be written where it is named, found by trying; leaves nothing behind.
   std::string problem() const;
@@ -20,7 +21,7 @@ class MetricsFile {
 
  private:
   std::string path_;       // as given
-  std::string temporary_;  // ".NAME.tmp" in the same folder, so the rename stays on one file system
+  std::string temporary_;  // ".NAME.tmp" in the same folder, so the exchange stays on one file system
 };
 
 }  // namespace veltor
