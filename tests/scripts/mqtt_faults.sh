@@ -116,7 +116,11 @@ end_logger "$steady" 5
 [ "$steady_records" -ge 4 ] || bad "$steady_records sets in 3.5 s at interval 1 beside a stalled broker"
 flat_records=$(records "$work/flat.dat")
 [ "$flat_records" -ge 3000 ] || bad "only $flat_records sets flat out in 3.5 s beside a stalled broker"
-grep -q '^veltor: MQTT: [0-9]* messages were dropped: the broker could not take them in time$' "$work/flat.err" ||
-  { bad "the drops were not said:"; cat "$work/flat.err"; }
-echo "flat out: $flat_records sets; $(grep -o '[0-9]* messages were dropped' "$work/flat.err")"
+# The kernel's socket buffers take some megabytes first (some 10,000 sets); past them and the
+# queue the messages are dropped. A slower build may not get that far: then those left are said.
+said='^veltor: MQTT: [0-9]* messages were dropped: the broker could not take them in time$'
+[ "$flat_records" -ge 20000 ] ||
+  said='^veltor: MQTT: [0-9]* messages were (dropped: the broker could not take them in time|not sent at the end: the broker did not take them within 1000 ms)$'
+grep -Eq "$said" "$work/flat.err" || { bad "the messages the broker did not take were not said:"; cat "$work/flat.err"; }
+echo "flat out: $flat_records sets; $(grep -o '[0-9]* messages were [a-z ]*' "$work/flat.err" | tr '\n' ' ')"
 exit $fail
