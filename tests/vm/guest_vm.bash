@@ -172,11 +172,12 @@ vm_boot() {
   vm_archive "$dir/cases-root" "$dir/cases.cpio"
   # The kernel unpacks concatenated archives one over the other.
   cat "$vm_results/root.cpio" "$dir/cases.cpio" >"$dir/initrd.cpio"
-  # $@ unquoted on purpose: vm_port gives several words.
+  # $@ unquoted on purpose: vm_port gives several words. Under emulation on a loaded host the
+  # kernel's check of the timer's interrupt can run late and panic the guest: no_timer_check.
   # shellcheck disable=SC2068
   timeout 300 qemu-system-x86_64 -accel "$vm_accel" -m 512 -smp 1 -nodefaults -display none -no-reboot \
     -kernel "$vm_cache/kernel/vmlinux" -initrd "$dir/initrd.cpio" \
-    -append "console=ttyS0 io_delay=none panic=-1 quiet" \
+    -append "console=ttyS0 io_delay=none panic=-1 quiet no_timer_check" \
     -serial "file:$dir/console.log" -serial "file:$dir/results.b64" \
     -trace 'memory_region_ops_*' -msg timestamp=on -D "$dir/trace.log" $@ >"$dir/qemu.log" 2>&1
   local status=$?
