@@ -47,12 +47,23 @@ expect_compressed() {  # installed-path.gz source-path: gzip's best, no name or 
     echo "FAIL: $1 keeps a file name or a time stamp"; fail=1
   fi
 }
-expect_compressed share/man/man1/veltor.1.gz "$source/doc/veltor.1"
-expect_compressed share/man/man1/veltor-sim.1.gz "$source/doc/veltor-sim.1"
-expect_compressed share/man/man1/veltor-data.1.gz "$source/doc/veltor-data.1"
+# The pages and the README name the package's places (/usr); installed, those of the prefix.
+below_prefix() {
+  sed -e "s|/usr/share/doc/veltor|$prefix/share/doc/veltor|g; s|/usr/share/man/man1|$prefix/share/man/man1|g" \
+    -e "s|/usr/lib/systemd/system|$prefix/lib/systemd/system|g; s|/usr/bin/veltor|$prefix/bin/veltor|g" \
+    -e "s|/etc/veltor/|$prefix/etc/veltor/|g" "$1" >"$work/$(basename "$1")"
+  echo "$work/$(basename "$1")"
+}
+expect_compressed share/man/man1/veltor.1.gz "$(below_prefix "$source/doc/veltor.1")"
+expect_compressed share/man/man1/veltor-sim.1.gz "$(below_prefix "$source/doc/veltor-sim.1")"
+expect_compressed share/man/man1/veltor-data.1.gz "$(below_prefix "$source/doc/veltor-data.1")"
 expect_compressed share/doc/veltor/changelog.gz "$source/doc/debian/changelog"
 expect_copy share/doc/veltor/copyright "$source/doc/debian/copyright"
-expect_copy share/doc/veltor/README.md "$source/README.md"
+# The README as the source has it, but for the lines that name paths and links (named_paths.bash
+# checks those) and the words of a link to a file only the repository holds.
+[ -f "$prefix/share/doc/veltor/README.md" ] &&
+  diff <(grep -vE '/|\]\(' "$source/README.md") <(grep -vE '/|\]\(|source repository' "$prefix/share/doc/veltor/README.md") >/dev/null ||
+  { echo "FAIL: share/doc/veltor/README.md is not the source's README"; fail=1; }
 expect_copy share/doc/veltor/LICENSE "$source/LICENSE"
 expect_copy share/doc/veltor/examples/60-veltor-parport.rules "$source/doc/udev/60-veltor-parport.rules"
 expect_copy share/doc/veltor/examples/veltor-alerts.yml "$source/doc/monitoring/veltor-alerts.yml"
@@ -133,6 +144,9 @@ for file in usr/bin/veltor usr/bin/veltor-sim usr/bin/veltor-data usr/share/man/
   usr/lib/systemd/system/veltor@.service; do
   [ -f "$root/$file" ] || { echo "FAIL: the package holds no /$file"; fail=1; }
 done
+# What the packaged README and pages name is in the package.
+. "$(dirname "$0")/named_paths.bash"
+check_named_paths "$root" /usr
 grep -qx 'ExecStart=/usr/bin/veltor --no-window --backup=numbered $VELTOR_OPTIONS' "$root/usr/lib/systemd/system/veltor@.service" ||
   { echo "FAIL: the packaged veltor@.service does not start /usr/bin/veltor"; fail=1; }
 out=$("$root/usr/bin/veltor-sim" --help 2>&1)
