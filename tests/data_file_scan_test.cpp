@@ -131,9 +131,10 @@ TEST(DataFileScan, EveryValueTheLoggerWritesIsReadInOnePass) {
   for (int32_t counts = -131071; counts <= 131071; ++counts) {
     const std::string value = formatMillivolts(static_cast<float>(counts) / 64.0f);
     const std::string line = "12:34:56 " + value + "   +0.00 " + value + " " + value + "\r\n";
+    const std::string window = line + std::string(scan::readAhead, '\n');
     ScannedRecord r;
-    const char* end = scanLoggerLine(line.data(), r);
-    ASSERT_EQ(end, line.data() + line.size()) << line;
+    const char* end = scanLoggerLine(window.data(), r);
+    ASSERT_EQ(end, window.data() + line.size()) << line;
     ASSERT_EQ(r.valueCount, 4);
     int64_t expected = 0;
     ASSERT_TRUE(exactHundredths(r.values[0], expected));
@@ -150,8 +151,10 @@ TEST(DataFileScan, EveryValueTheLoggerWritesIsReadInOnePass) {
   for (const char* odd : {"00:00:00  +1.0x\r\n", "00:00:00 +-1.00\r\n", "00:00:00  1+1.00\r\n", "00:00:00 \t+1.00\r\n",
                           "00:00:00   +1.001\r\n", "00:00:00 + 12.00\r\n", "00:00:00 +1.00\r\r\n",
                           "88888888888888888888:00:00  +1.00\r\n", "0:00:00 +88888888888888888888.00\r\n"}) {
+    // As in the scan's window: the bytes the scan may read past the line feed are there.
+    const std::string line = odd + std::string(scan::readAhead, '\n');
     ScannedRecord r;
-    EXPECT_EQ(scanLoggerLine(odd, r), nullptr) << odd;
+    EXPECT_EQ(scanLoggerLine(line.data(), r), nullptr) << odd;
   }
 }
 

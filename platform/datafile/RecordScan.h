@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/datafile/ScannedRecord.h"
 
 namespace veltor {
@@ -16,54 +20,134 @@ namespace scan {
 inline bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 inline int digit(char c) { return c - '0'; }
 
-// Bytes the scan may read past the line feed after the data: a field is taken 8 bytes at a time.
+// Bytes the scan may read past the line feed after the data: two values are taken 16 bytes at a
+// time.
 inline constexpr size_t readAhead = 16;
 
-// A value in the picture of the logger's file, 8 bytes from the blank before it: " +123.45",
-// "  -12.50", "   +0.00", the point at byte 5. Taken 8 bytes at once: its hundredths and the
-// bytes of its text (from the sign when it is "-", else after it); false for anything else.
-inline bool loggerField(const char* p, int64_t& hundredths, const char*& text) {
-  constexpr uint64_t high = 0x8080808080808080ull;
+inline uint64_t load8(const char* p) {
   uint64_t v;
   std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The high bit of each of the 8 bytes that is an ASCII digit (a byte with its high bit set is none).
+inline uint64_t digitBytes(uint64_t v) {
+  constexpr uint64_t high = 0x8080808080808080ull;
   const uint64_t low = v & 0x7F7F7F7F7F7F7F7Full;
-  const uint64_t digits = ((low | high) - 0x3030303030303030ull) & ~(low + 0x4646464646464646ull) & ~v & high;
-  // A blank, sign and digits in bytes 1 to 4 (the digits ending at byte 4), the point, two digits.
-  if ((v & 0xFF) != ' ' || ((v >> 40) & 0xFF) != '.' || (digits & 0x8080008000000000ull) != 0x8080008000000000ull)
-    return false;
-  const auto whole = static_cast<uint32_t>(digits >> 8);     // bytes 1 to 4
-  const int first = __builtin_ctz(whole | 0x80000000u) / 8;  // the sign's byte, before the first digit
-  if (first == 0 || whole != (0x80808080u & (~0u << (8 * first)))) return false;
-  const auto sign = static_cast<char>(v >> (8 * first));
-  const uint64_t blanks = (uint64_t{1} << (8 * first)) - 256;  // bytes 1 to first-1
-  if ((sign != '+' && sign != '-') || (v & blanks) != (0x2020202020202020ull & blanks)) return false;
-  if (p[8] != ' ' && p[8] != '\r' && p[8] != '\n') return false;
-  // The digits' values, the point left out: 0 0 d d d d d d, read as one eight-digit number.
-  const uint64_t values = v & 0x0F0F0F0F0F0F0F0Full & ((digits >> 7) * 0xFF);
-  uint64_t n = ((values & 0x000000FFFFFFFF00ull) << 8) | (values & 0xFFFF000000000000ull);
-  n = (n * 2561) >> 8;
+  return ((low | high) - 0x3030303030303030ull) & ~(low + 0x4646464646464646ull) & ~v & high;
+}
+
+// Eight digit values 0 to 9, the first byte the most significant, as one number.
+inline uint64_t eightDigits(uint64_t values) {
+  uint64_t n = (values * 2561) >> 8;
   n = ((n & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
-  n = ((n & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
-  hundredths = sign == '-' ? -static_cast<int64_t>(n) : static_cast<int64_t>(n);
-  text = sign == '-' ? p + first : p + first + 1;
+  return ((n & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+}
+
+// A value in the picture of the logger's file, 8 bytes from the blank before it: " +123.45",
+// "  -12.50", "   +0.00", the point at byte 5, and a blank or line end after it. Taken 8 bytes
+// at once, without a branch on its digits: its hundredths and the bytes of its text (from the
+// sign when it is "-", else after it); false for anything else.
+inline bool loggerField(const char* p, int64_t& hundredths, const char*& text) {
+  const uint64_t v = load8(p);
+  const uint64_t digits = digitBytes(v);
+  const uint64_t digitValues = (digits >> 7) * 0x0F;  // the low nibble of each digit
+  // The sign stands in the last byte of 1 to 3 that is not a digit; the bytes with their digits
+  // as '0' then read as one of three pictures, with "+" or "-".
+  const uint64_t others = ~digits & 0x0000000080808000ull;
+  const int first = (63 - __builtin_clzll(others | 0x80)) / 8;
+  constexpr uint64_t plus[4] = {0,  // bytes 1 to 3 all digits: no picture
+                                0x30302E3030302B20ull, 0x30302E30302B2020ull, 0x30302E302B202020ull};
+  const uint64_t shape = v & ~digitValues;
+  const uint64_t expected = plus[first];
+  const bool negative = shape == expected + (uint64_t{2} << (8 * first));
+  if ((shape != expected && !negative) || (p[8] != ' ' && p[8] != '\r' && p[8] != '\n')) return false;
+  // The digits' values, the point left out: 0 0 d d d d d d, read as one eight-digit number.
+  const uint64_t values = v & digitValues;
+  const uint64_t n = eightDigits(((values & 0x000000FFFFFFFF00ull) << 8) | (values & 0xFFFF000000000000ull));
+  hundredths = negative ? -static_cast<int64_t>(n) : static_cast<int64_t>(n);
+  text = p + first + (negative ? 0 : 1);
   return true;
+}
+
+// The picture of a value in the logger's file (loggerField's), its digits as '0' and its sign
+// as '+', chosen by which of its 8 bytes are digits; one that never matches for anything else.
+inline uint64_t loggerPicture(unsigned digits) {
+  return digits == 0xDC   ? 0x30302E3030302B20ull   // " +000.00"
+         : digits == 0xD8 ? 0x30302E30302B2020ull   // "  +00.00"
+         : digits == 0xD0 ? 0x30302E302B202020ull   // "   +0.00"
+                          : 0x3131313131313131ull;  // '1' is never left in a picture
+}
+
+// Two values side by side as loggerField reads each, 16 bytes from the blank before the first,
+// taken at once with SSE2: as loggerField would give them, or false (loggerField then reads
+// them one by one, as it does where there is no SSE2).
+inline bool loggerFieldPair(const char* p, int64_t* hundredths, const char** text) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i values = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+  const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+  const __m128i minus = _mm_cmpeq_epi8(v, _mm_set1_epi8('-'));
+  const __m128i shape = _mm_sub_epi8(_mm_andnot_si128(_mm_and_si128(digits, _mm_set1_epi8(0x0F)), v),
+                                     _mm_and_si128(minus, _mm_set1_epi8(2)));
+  const auto digitBits = static_cast<unsigned>(_mm_movemask_epi8(digits));
+  const __m128i expected = _mm_set_epi64x(static_cast<long long>(loggerPicture(digitBits >> 8)),
+                                          static_cast<long long>(loggerPicture(digitBits & 0xFF)));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(shape, expected)) != 0xFFFF || (p[16] != ' ' && p[16] != '\r' && p[16] != '\n'))
+    return false;
+  // Each value's digits b1 b2 b3 b4 . b6 b7 as pairs b1, b2 b3, b4, b6 b7, then as two numbers
+  // of three digits, then as one.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i digitValues = _mm_and_si128(values, digits);
+  const __m128i pairWeights = _mm_set_epi16(1, 10, 0, 1, 1, 10, 1, 0);
+  const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(digitValues, zero), pairWeights),
+                                        _mm_madd_epi16(_mm_unpackhi_epi8(digitValues, zero), pairWeights));
+  const __m128i threes = _mm_madd_epi16(pairs, _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100));
+  const __m128i wholes =
+      _mm_madd_epi16(_mm_packs_epi32(threes, threes), _mm_set_epi16(1, 1000, 1, 1000, 1, 1000, 1, 1000));
+  const auto minusBits = static_cast<unsigned>(_mm_movemask_epi8(minus));
+  for (int i = 0; i < 2; ++i) {
+    const int64_t n = _mm_cvtsi128_si32(i == 0 ? wholes : _mm_srli_si128(wholes, 4));
+    const bool negative = ((minusBits >> (8 * i)) & 0xFF) != 0;
+    const int first = __builtin_ctz((digitBits >> (8 * i)) & 0xFF) - 1;  // the sign's byte
+    hundredths[i] = negative ? -n : n;
+    text[i] = p + 8 * i + first + (negative ? 0 : 1);
+  }
+  return true;
+#else
+  (void)p, (void)hundredths, (void)text;
+  return false;
+#endif
 }
 }  // namespace scan
 
 // The line at `p` in the logger's layout, read up to and including its line feed: the record is
 // set and the byte after the line feed returned. Anything else gives nullptr, the record left in
-// any state. The bytes from `p` on must hold a line feed (a sentinel after the data will do): the
-// reading stops at the first one.
+// any state. The bytes from `p` on must hold a line feed (a sentinel after the data will do), and
+// scan::readAhead bytes after it: the reading stops at the first one.
 inline const char* scanLoggerLine(const char* p, ScannedRecord& r) {
   using scan::digit;
   using scan::isDigit;
   const char* const line = p;
   int64_t hours = 0;
-  while (isDigit(*p) && p - line <= 12) hours = hours * 10 + digit(*p++);
-  if (p == line || p - line > 12 || *p != ':') return nullptr;
-  if (!isDigit(p[1]) || !isDigit(p[2]) || p[3] != ':' || !isDigit(p[4]) || !isDigit(p[5])) return nullptr;
-  const int minutes = digit(p[1]) * 10 + digit(p[2]);
-  const int seconds = digit(p[4]) * 10 + digit(p[5]);
+  const uint64_t lead = scan::load8(p);
+  const uint64_t notDigits = ~scan::digitBytes(lead) & 0x8080808080808080ull;
+  if (notDigits != 0 && (notDigits & 0x80) == 0) {
+    // One to seven digits of hours, read at once.
+    const int count = __builtin_ctzll(notDigits) / 8;
+    hours = static_cast<int64_t>(scan::eightDigits((lead & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - count))));
+    p += count;
+  } else {
+    while (isDigit(*p) && p - line <= 12) hours = hours * 10 + digit(*p++);
+    if (p == line || p - line > 12) return nullptr;
+  }
+  // ":MM:SS" taken at once.
+  const uint64_t clock = scan::load8(p);
+  if ((clock & 0xFF0000FFull) != 0x3A00003Aull ||
+      (scan::digitBytes(clock) & 0x0000808000808000ull) != 0x0000808000808000ull)
+    return nullptr;
+  const auto minutes = static_cast<int>(((clock >> 8) & 0xF) * 10 + ((clock >> 16) & 0xF));
+  const auto seconds = static_cast<int>(((clock >> 32) & 0xF) * 10 + ((clock >> 40) & 0xF));
   if (minutes > 59 || seconds > 59) return nullptr;
   p += 6;
   r.stamped = true;
@@ -73,6 +157,17 @@ inline const char* scanLoggerLine(const char* p, ScannedRecord& r) {
   r.inexact = 0;
   int count = 0;
   while (*p == ' ') {
+    if (count + 2 <= largestChannelCount) {
+      const auto index = static_cast<size_t>(count);
+      const char* text[2];
+      if (scan::loggerFieldPair(p, &r.hundredths[index], text)) {
+        r.values[index] = std::string_view(text[0], static_cast<size_t>(p + 8 - text[0]));
+        r.values[index + 1] = std::string_view(text[1], static_cast<size_t>(p + 16 - text[1]));
+        count += 2;
+        p += 16;
+        continue;
+      }
+    }
     if (count < largestChannelCount) {
       const char* text = nullptr;
       const auto index = static_cast<size_t>(count);
