@@ -71,18 +71,25 @@ inline bool loggerField(const char* p, int64_t& hundredths, const char*& text) {
 }
 
 // The picture of a value in the logger's file (loggerField's), its digits as '0' and its sign
-// as '+', chosen by which of its 8 bytes are digits; one that never matches for anything else.
+// as '+', chosen by which of its 8 bytes are digits (bit i: byte i) without a branch; one that
+// never matches for anything else.
 inline uint64_t loggerPicture(unsigned digits) {
-  return digits == 0xDC   ? 0x30302E3030302B20ull   // " +000.00"
-         : digits == 0xD8 ? 0x30302E30302B2020ull   // "  +00.00"
-         : digits == 0xD0 ? 0x30302E302B202020ull   // "   +0.00"
-                          : 0x3131313131313131ull;  // '1' is never left in a picture
+  constexpr uint64_t none = 0x3131313131313131ull;                 // '1' is never left in a picture
+  static constexpr uint64_t pictures[8] = {0x30302E302B202020ull,  // 0xD0: "   +0.00"
+                                           none,
+                                           0x30302E30302B2020ull,  // 0xD8: "  +00.00"
+                                           0x30302E3030302B20ull,  // 0xDC: " +000.00"
+                                           none,
+                                           none,
+                                           none,
+                                           none};
+  return pictures[((digits >> 2) & 3) | (static_cast<unsigned>((digits & 0xF3) != 0xD0) << 2)];
 }
 
 // Two values side by side as loggerField reads each, 16 bytes from the blank before the first,
 // taken at once with SSE2: as loggerField would give them, or false (loggerField then reads
 // them one by one, as it does where there is no SSE2).
-inline bool loggerFieldPair(const char* p, int64_t* hundredths, const char** text) {
+[[gnu::always_inline]] inline bool loggerFieldPair(const char* p, int64_t* hundredths, const char** text) {
 #if defined(__SSE2__)
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i values = _mm_sub_epi8(v, _mm_set1_epi8('0'));

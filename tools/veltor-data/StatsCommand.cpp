@@ -48,14 +48,21 @@ struct ChannelFigures {
   uint64_t runningCount = 0;    // values in them
   double mean = 0, spread = 0;  // the running mean and sum of squared deviations
 
+  // An exact value strictly between these is neither a new minimum nor a new maximum: the one
+  // comparison most values need. They are the extremes' hundredths when those are exact.
+  int64_t lowest = INT64_MAX, highest = INT64_MIN;
+
   void add(const ScannedRecord& r, int c) {
     const auto i = static_cast<size_t>(c);
-    if (r.exact(c)) {
+    if (r.exact(c)) [[likely]] {
       const int64_t h = r.hundredths[i];
-      if (count == 0 || (minimum.exact ? h < minimum.hundredths : minimum.value() > r.millivolts(c)))
-        minimum = Extreme::of(r, c);
-      if (count == 0 || (maximum.exact ? h > maximum.hundredths : maximum.value() < r.millivolts(c)))
-        maximum = Extreme::of(r, c);
+      if (h < lowest || h > highest) [[unlikely]] {
+        if (count == 0 || (minimum.exact ? h < minimum.hundredths : minimum.value() > r.millivolts(c)))
+          minimum = Extreme::of(r, c);
+        if (count == 0 || (maximum.exact ? h > maximum.hundredths : maximum.value() < r.millivolts(c)))
+          maximum = Extreme::of(r, c);
+        bound();
+      }
       sum += h;
       squares += static_cast<Wide>(h) * h;
     } else {
@@ -63,6 +70,7 @@ struct ChannelFigures {
       const Extreme value = Extreme::of(r, c);
       if (count == 0 || value.below(minimum)) minimum = value;
       if (count == 0 || maximum.below(value)) maximum = value;
+      bound();
     }
     ++count;
     if (running) {
@@ -71,6 +79,11 @@ struct ChannelFigures {
       mean += delta / static_cast<double>(++runningCount);
       spread += delta * (v - mean);
     }
+  }
+  // Once there are extremes: inexact ones send every value the long way.
+  void bound() {
+    lowest = minimum.exact ? minimum.hundredths : INT64_MAX;
+    highest = maximum.exact ? maximum.hundredths : INT64_MIN;
   }
 
   // The figures of a later part of the file after these.
@@ -86,6 +99,7 @@ struct ChannelFigures {
     spread = later.spread;
     sum += later.sum;
     squares += later.squares;
+    bound();
   }
 
   // The mean and the sum of squared deviations from the exact sums; false when they do not fit.
