@@ -80,10 +80,27 @@ struct PlotPart {
   std::string notRecordWhy;
   std::optional<uint64_t> cutLine;
   std::string cutNote;
+  // The exact values of the column `exactColumn` not yet in it, per channel drawn, in hundredths:
+  // a division for each column, not for each value.
+  struct Exact {
+    bool used = false;
+    int64_t first = 0, last = 0, low = 0, high = 0;
+    void add(int64_t h) {
+      if (!used) {
+        used = true;
+        first = low = high = h;
+      }
+      last = h;
+      low = std::min(low, h);
+      high = std::max(high, h);
+    }
+  };
+  std::vector<Exact> exact;
+  size_t exactColumn = 0;
 
   PlotPart(const PlotOptions& o, const std::vector<int>& drawn, const ColumnPlace& p, const TimePlace& t,
            uint64_t before)
-      : options(o), channels(drawn), place(p), time(t), linesBefore(before) {}
+      : options(o), channels(drawn), place(p), time(t), linesBefore(before), exact(drawn.size()) {}
   void record(const ScannedRecord& r, const FileStart& start) {
     if (notRecordLine) return;
     if (r.cut) {
@@ -96,6 +113,7 @@ struct PlotPart {
     seenLowest = std::min(seenLowest.value_or(*x), *x);
     seenHighest = std::max(seenHighest.value_or(*x), *x);
     const size_t column = place.of(*x);
+    if (column != exactColumn) flush();
     if (columns.empty()) {
       columns.assign(channels.size(), std::vector<Column>(1));
       low = column;
@@ -103,18 +121,41 @@ struct PlotPart {
       for (auto& channel : columns) channel.insert(channel.begin(), low - column, Column{});
       low = column;
     }
+    exactColumn = column;
     for (size_t i = 0; i < channels.size(); ++i) {
-      std::vector<Column>& channel = columns[i];
-      if (column - low >= channel.size()) channel.resize(column - low + 1);
-      if (channels[i] <= r.valueCount) channel[column - low].add(r.millivolts(channels[i] - 1));
+      if (channels[i] > r.valueCount) continue;
+      const int c = channels[i] - 1;
+      if (r.exact(c)) {
+        exact[i].add(r.hundredths[static_cast<size_t>(c)]);
+      } else {
+        flush(i);
+        columnOf(i).add(r.millivolts(c));
+      }
     }
+  }
+  // The exact values held back go into their column, as doubles of their hundredths: the same as
+  // each one's double, since the division keeps the order of the values.
+  void flush(size_t i) {
+    Exact& held = exact[i];
+    if (!held.used) return;
+    const auto mv = [](int64_t h) { return static_cast<double>(h) / 100.0; };
+    columnOf(i).add(mv(held.first), mv(held.last), mv(held.low), mv(held.high));
+    held.used = false;
+  }
+  void flush() {
+    for (size_t i = 0; i < exact.size(); ++i) flush(i);
+  }
+  Column& columnOf(size_t i) {
+    std::vector<Column>& channel = columns[i];
+    if (exactColumn - low >= channel.size()) channel.resize(exactColumn - low + 1);
+    return channel[exactColumn - low];
   }
   void notRecord(uint64_t line, std::string_view why) {
     if (notRecordLine) return;
     notRecordLine = line;
     notRecordWhy = why;
   }
-  void keep() {}
+  void keep() { flush(); }
 };
 
 PlotOptions readOptions(const std::vector<std::string>& arguments, bool& helpAsked) {

@@ -31,6 +31,16 @@ struct Column {
     minimum = std::min(minimum, v);
     maximum = std::max(maximum, v);
   }
+  // Values that came one after the other, the first, the last, the smallest and the largest.
+  void add(double firstValue, double lastValue, double low, double high) {
+    if (!used) {
+      used = true;
+      first = minimum = maximum = firstValue;
+    }
+    last = lastValue;
+    minimum = std::min(minimum, low);
+    maximum = std::max(maximum, high);
+  }
   // The same column of a later part of the file.
   void merge(const Column& later) {
     if (!later.used) return;
