@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <regex>
 #include <string>
@@ -238,6 +239,41 @@ TEST(PlotSvg, ASpikeAmongAHundredThousandRecordsStays) {
                                      [&](const Point& p) { return std::abs(p.y - middle) > 0.01 * (bottom - top); });
     EXPECT_GE(apart, 1);
     EXPECT_LE(apart, 4);
+  }
+}
+
+TEST(PlotSvg, ValuesTypedWithMoreDecimalsDrawAsTheSameValues) {
+  // A column of many records, some of them written with a third decimal (read the long way, as
+  // the nearest double): the traces are those of the same values all written by the logger.
+  TempDir dir;
+  std::string logged, typed;
+  for (int i = 0; i < 3000; ++i) {
+    const int hundredths = (i * 7919) % 40001 - 20000;
+    char value[32], third[32];
+    std::snprintf(value, sizeof value, " %+.2f", hundredths / 100.0);
+    std::snprintf(third, sizeof third, " %+.3f", hundredths / 100.0);
+    logged += formatElapsed(i) + value + value + "\r\n";
+    typed += formatElapsed(i) + (i % 3 == 1 ? third : value) + (i % 5 == 0 ? third : value) + "\r\n";
+  }
+  std::vector<std::vector<SvgPath>> drawn;
+  for (const std::string* records : {&logged, &typed}) {
+    const std::string file = dir.write(records == &logged ? "logged.dat" : "typed.dat", *records);
+    const std::string svg = file + ".svg";
+    auto result = runDataTool({"plot", file, "-o", svg, "--size", "300x200"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    drawn.push_back(paths(TempDir::read(svg)));
+  }
+  for (int channel : {1, 2}) {
+    SCOPED_TRACE(channel);
+    const SvgPath* logger = traceOf(drawn[0], channel);
+    const SvgPath* hand = traceOf(drawn[1], channel);
+    ASSERT_NE(logger, nullptr);
+    ASSERT_NE(hand, nullptr);
+    ASSERT_EQ(logger->points.size(), hand->points.size());
+    for (size_t i = 0; i < logger->points.size(); ++i) {
+      EXPECT_EQ(logger->points[i].x, hand->points[i].x) << i;
+      EXPECT_EQ(logger->points[i].y, hand->points[i].y) << i;
+    }
   }
 }
 
