@@ -126,6 +126,22 @@ TEST(ViewCache, ACutOrDamagedCacheIsIgnored) {
   EXPECT_EQ(open(path).records, 5000u);
 }
 
+TEST(ViewCache, AnEmptyFilesPyramidIsKeptAndReadBack) {
+  // Found by the cache reader's fuzz target: a level of no buckets was copied from nowhere.
+  TempDir dir;
+  const std::string path = dir.write("empty.dat", "");
+  data::DataInput input(path, stdin);
+  const auto key = data::cacheKeyOf(path, ::fileno(input.file()), input.byteLimit());
+  ASSERT_TRUE(key);
+  const auto back = data::pyramidFromCache(data::pyramidCacheBytes(data::buildPyramid(input, stderr), *key), *key);
+  EXPECT_FALSE(back);  // no channels: nothing worth keeping
+  data::MinMaxPyramid none(2);
+  none.finish(0);
+  const auto kept = data::pyramidFromCache(data::pyramidCacheBytes(none, *key), *key);
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(kept->empty());
+}
+
 TEST(ViewCache, AFolderThatCannotBeWrittenCostsNothing) {
   TempDir dir;
   // A file where the cache folder would be: nothing can be made below it.
