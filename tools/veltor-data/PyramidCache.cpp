@@ -110,7 +110,7 @@ class Reader {
     uint64_t count = 0;
     if (!get(count) || count != expected || count > rest_.size() / sizeof(T)) return false;
     values.resize(count);
-    std::memcpy(values.data(), rest_.data(), count * sizeof(T));
+    if (count > 0) std::memcpy(values.data(), rest_.data(), count * sizeof(T));
     rest_.remove_prefix(count * sizeof(T));
     return true;
   }
