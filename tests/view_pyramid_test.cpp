@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,45 @@ TEST(ViewPyramid, PartsReadOnManyThreadsGiveTheColumnsOfOnePass) {
       for (size_t c = 0; c < 500; ++c) EXPECT_EQ(many.channels[0][c].maximum, one.channels[0][c].maximum) << c;
     }
   }
+}
+
+TEST(ViewPyramid, AFollowedFileIsReadOnAsItGrowsAndAgainWhenEmptied) {
+  std::vector<Written> written;
+  const std::string all = fixture(0, 1000, {700}, written);
+  TempDir dir;
+  const std::string path = dir.write("run.dat", all.substr(0, all.find("00:01:40")));  // 100 records
+  data::DataInput input(path, stdin);
+  data::MinMaxPyramid p = data::buildPyramid(input, stderr);
+  const int fd = ::fileno(input.file());
+  EXPECT_EQ(data::followPyramid(p, fd), data::FollowResult::same);
+  auto appendText = [&](const std::string& text) { std::ofstream(path, std::ios::app | std::ios::binary) << text; };
+  // Grown by whole records and a line still being written, which waits for its end.
+  const size_t cut = all.find("00:13:20") + 12;
+  appendText(all.substr(all.find("00:01:40"), cut - all.find("00:01:40")));
+  EXPECT_EQ(data::followPyramid(p, fd), data::FollowResult::grown);
+  EXPECT_EQ(p.recordCount(), 800u);
+  EXPECT_EQ(p.highStamp(), 799);
+  appendText(all.substr(cut));
+  EXPECT_EQ(data::followPyramid(p, fd), data::FollowResult::grown);
+  EXPECT_EQ(p.recordCount(), 1000u);
+  // The same columns as one pass over the whole file, the spike among them.
+  data::DataInput whole(path, stdin);
+  const data::MinMaxPyramid once = data::buildPyramid(whole, stderr);
+  for (const auto& [low, high] : {std::pair{0.0, 999.0}, {690.0, 710.0}}) {
+    const auto a = p.columns(low, high, 200, {1, 2}, fd), b = once.columns(low, high, 200, {1, 2}, fd);
+    for (size_t c = 0; c < 200; ++c) {
+      EXPECT_EQ(a.records[c], b.records[c]) << c;
+      EXPECT_EQ(a.channels[1][c].maximum, b.channels[1][c].maximum) << c;
+    }
+  }
+  // Emptied and written again from its start, as F2 does.
+  ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+  EXPECT_EQ(data::followPyramid(p, fd), data::FollowResult::startedAgain);
+  EXPECT_TRUE(p.empty());
+  appendText(all.substr(0, all.find("00:00:05")));
+  EXPECT_EQ(data::followPyramid(p, fd), data::FollowResult::grown);
+  EXPECT_EQ(p.recordCount(), 5u);
+  EXPECT_EQ(p.channelCount(), 2);
 }
 
 TEST(ViewPyramid, CutAndNegativeRecordsAndAPyramidOfOneBucket) {

@@ -56,7 +56,7 @@ expect_status() {
 expect_status 1 "veltor-data view: bad.dat:6: not a record" view bad.dat
 expect_status 1 "veltor-data view: missing.dat: No such file or directory" view missing.dat
 : >empty.dat
-expect_status 1 "veltor-data view: empty.dat: no records to show" view empty.dat
+expect_status 1 "veltor-data view: empty.dat: no records to show" view empty.dat --no-follow
 expect_status 2 "veltor-data view: give one data file" view
 expect_status 2 "veltor-data view: give one data file" view step.dat bad.dat
 expect_status 2 "--size takes WIDTHxHEIGHT" view step.dat --size 100x100
@@ -74,7 +74,7 @@ start_view() {
   # Its own window: one of the view before may still be on the display a moment after its end.
   window=
   for _ in $(seq 100); do
-    window=$(xdotool search --pid "$pid" --name '^veltor-data view: ' 2>/dev/null | head -1)
+    window=$(xdotool search --onlyvisible --pid "$pid" --name '^veltor-data view: ' 2>/dev/null | head -1)
     [ -n "$window" ] && break
     sleep 0.1
   done

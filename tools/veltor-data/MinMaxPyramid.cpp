@@ -55,6 +55,22 @@ void PyramidStretch::add(uint64_t offset, int64_t stamp, int valueCount,
   }
 }
 
+uint64_t MinMaxPyramid::reopenLastBucket() {
+  PyramidLevel& lowest = levels_[0];
+  if (lowest.size() == 0) return endOffset_;
+  const size_t last = lowest.size() - 1;
+  records_ -= lowest.records[last];
+  lowest.records.pop_back();
+  lowest.lowStamp.pop_back();
+  lowest.highStamp.pop_back();
+  lowest.extremes.resize(last * 2 * static_cast<size_t>(channelCount_));
+  const uint64_t from = offsets_[last];
+  offsets_.pop_back();
+  read_.erase(last);
+  levels_.resize(1);
+  return from;
+}
+
 void MinMaxPyramid::reserve(size_t buckets) {
   PyramidLevel& lowest = levels_[0];
   lowest.records.reserve(buckets);

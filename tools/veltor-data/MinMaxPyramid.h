@@ -51,6 +51,9 @@ class MinMaxPyramid {
 
   // The next stretch of the file, in the file's order.
   void append(const PyramidStretch& stretch);
+  // Takes the last lowest bucket away, for a file that grew to be read on from its start (its
+  // last record may have been cut); the offset to read from.
+  uint64_t reopenLastBucket();
   // Room for `buckets` lowest buckets, so that a long first pass grows the pyramid in one step.
   void reserve(size_t buckets);
   // After the last record: the levels above the lowest, and the byte the records end at.

@@ -1,5 +1,7 @@
 #include "tools/veltor-data/PyramidBuild.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -88,6 +90,33 @@ MinMaxPyramid openPyramid(const std::string& name, const DataInput& input, std::
   MinMaxPyramid pyramid = buildPyramid(input, err, settings);
   if (key) saveCachedPyramid(pyramid, *key);
   return pyramid;
+}
+
+FollowResult followPyramid(MinMaxPyramid& pyramid, int descriptor) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) return FollowResult::same;
+  const auto size = static_cast<uint64_t>(status.st_size);
+  FollowResult result = FollowResult::grown;
+  if (size < pyramid.endOffset()) {
+    pyramid = MinMaxPyramid();
+    result = FollowResult::startedAgain;
+  } else if (size == pyramid.endOffset()) {
+    return FollowResult::same;
+  }
+  const uint64_t from = pyramid.empty() ? 0 : pyramid.reopenLastBucket();
+  ViewRecordSpan span(descriptor, from, size, 1, pyramid.channelCount());
+  PyramidStretch stretch;
+  uint64_t end = from;
+  for (ViewRecordSpan::Result r; (r = span.next()) == ViewRecordSpan::Result::record;) {
+    const ViewRecord& record = span.record();
+    if (record.cut) break;  // still being written: read again at the next look
+    if (pyramid.channelCount() == 0) pyramid = MinMaxPyramid(span.channelCount());
+    if (record.stamped) stretch.add(record.offset, record.stamp, record.valueCount, record.hundredths);
+    end = span.offset();
+  }
+  pyramid.append(stretch);
+  pyramid.finish(end);
+  return result;
 }
 
 }  // namespace veltor::data

@@ -19,4 +19,11 @@ MinMaxPyramid buildPyramid(const DataInput& input, std::FILE* err, const ScanSet
 MinMaxPyramid openPyramid(const std::string& name, const DataInput& input, std::FILE* err,
                           const ScanSettings& settings = {});
 
+// What a look at a followed file found.
+enum class FollowResult : uint8_t { same, grown, startedAgain };
+// Reads on what the file open as `descriptor` holds beyond the pyramid's end, up to its last whole
+// line; a file shorter than that (emptied by F2) is read again from its start into a new pyramid.
+// A line that is not a record ends what is read, until the file changes again.
+FollowResult followPyramid(MinMaxPyramid& pyramid, int descriptor);
+
 }  // namespace veltor::data

@@ -3,7 +3,10 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
+#include <sys/stat.h>
+
 #include <charconv>
+#include <ctime>
 #include <optional>
 
 #include "tools/veltor-data/DataInput.h"
@@ -21,12 +24,14 @@ struct ViewOptions {
   std::string file;
   int width = 1200, height = 640;
   std::optional<unsigned> jobs;  // threads of the first pass
+  std::optional<bool> follow;    // --follow, --no-follow; otherwise when the file was written in the last minute
 };
 
 ViewOptions readOptions(const std::vector<std::string>& arguments, bool& helpAsked) {
-  enum Option : size_t { size, help, jobs };
+  enum Option : size_t { size, help, jobs, follow, noFollow };
   using Value = OptionSpec::Value;
-  static constexpr OptionSpec specs[] = {{"size", 0, Value::required}, {"help", 'h'}, {"jobs", 0, Value::required}};
+  static constexpr OptionSpec specs[] = {
+      {"size", 0, Value::required}, {"help", 'h'}, {"jobs", 0, Value::required}, {"follow", 'f'}, {"no-follow", 0}};
   const CommandArguments command = readArguments(specs, arguments);
   ViewOptions options;
   helpAsked = false;
@@ -35,6 +40,8 @@ ViewOptions readOptions(const std::vector<std::string>& arguments, bool& helpAsk
     switch (item.option) {
       case help: helpAsked = true; return options;
       case jobs: options.jobs = parseJobs(text); break;
+      case follow: options.follow = true; break;
+      case noFollow: options.follow = false; break;
       case size: {
         int w = 0, h = 0;
         const char* end = text.data() + text.size();
@@ -66,7 +73,9 @@ std::string stemOf(const std::string& file) {
 
 }  // namespace
 
-std::string viewUsage() { return "usage: veltor-data view FILE [--size WIDTHxHEIGHT] [--jobs N]\n"; }
+std::string viewUsage() {
+  return "usage: veltor-data view FILE [--size WIDTHxHEIGHT] [--follow | --no-follow] [--jobs N]\n";
+}
 
 std::string viewHelp() {
   return viewUsage() +
@@ -83,6 +92,9 @@ std::string viewHelp() {
          "  q, Esc                 end\n"
          "\n"
          "  --size=WIDTHxHEIGHT    the window's first size (default 1200x640)\n"
+         "  -f, --follow           read on as the file grows, and again from its start when it is\n"
+         "                         emptied (default when it was written in the last minute)\n"
+         "  --no-follow            show the file as it was when opened\n"
          "  --jobs=N               read the file the first time with N threads (default one per core)\n"
          "  -h, --help             show this text\n";
 }
@@ -99,10 +111,15 @@ int viewCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
   input.keepCopy();
   ScanSettings settings = tuning;
   if (options.jobs) settings.jobs = *options.jobs;
-  const MinMaxPyramid pyramid = openPyramid(options.file, input, err, settings);
-  if (pyramid.empty()) throw FileError(input.shownName() + ": no records to show");
+  MinMaxPyramid pyramid = openPyramid(options.file, input, err, settings);
   ViewState state(pyramid.lowStamp(), pyramid.highStamp(), pyramid.channelCount());
-  runViewWindow({input, pyramid, stemOf(options.file)}, state, options.width, options.height, out, err);
+  // A file the logger is still writing: one whose last change is less than a minute old.
+  struct stat status {};
+  const bool recent = ::fstat(::fileno(input.file()), &status) == 0 && S_ISREG(status.st_mode) &&
+                      std::time(nullptr) - status.st_mtim.tv_sec < 60;
+  ViewSource source{input, pyramid, stemOf(options.file), options.file != "-" && options.follow.value_or(recent)};
+  if (pyramid.empty() && !source.follow) throw FileError(input.shownName() + ": no records to show");
+  runViewWindow(source, state, options.width, options.height, out, err);
   // The font caches cairo and fontconfig keep for the life of the process go back now.
   cairo_debug_reset_static_data();
   FcFini();

@@ -9,6 +9,7 @@
 
 #include "tools/veltor-data/DataTool.h"
 #include "tools/veltor-data/OutputFile.h"
+#include "tools/veltor-data/PyramidBuild.h"
 #include "tools/veltor-data/ViewPicture.h"
 
 namespace veltor::data {
@@ -19,6 +20,7 @@ constexpr double wheelZoom = 0.8;  // of the span, per notch of the wheel or pre
 constexpr double arrowPan = 0.1;   // of the span, per press of an arrow key
 constexpr double pagePan = 0.9;    // per PgUp or PgDn
 constexpr int smallestWindow = 320;
+constexpr int followPeriodMs = 250;  // between looks at a followed file: new records within a second
 
 struct SdlVideo {
   SdlVideo() : ok(SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {}
@@ -48,8 +50,14 @@ class Viewer {
     redraw();
     for (;;) {
       SDL_Event event;
-      if (!SDL_WaitEvent(&event)) throw FileError(std::string("the window's events cannot be read: ") + SDL_GetError());
       bool changed = false, moved = false;
+      if (!SDL_WaitEventTimeout(&event, source_.follow ? followPeriodMs : -1)) {
+        // Nothing came: time to look at a followed file again.
+        if (source_.follow) changed = follow();
+        if (changed) redraw();
+        continue;
+      }
+      if (source_.follow && SDL_GetTicks64() - lookedAt_ >= followPeriodMs) changed = follow();
       do {
         if (event.type == SDL_QUIT) return;
         if (event.type == SDL_KEYDOWN && (event.key.keysym.sym == SDLK_q || event.key.keysym.sym == SDLK_ESCAPE))
@@ -64,6 +72,25 @@ class Viewer {
   }
 
  private:
+  // A look at the followed file; true when the view changed.
+  bool follow() {
+    lookedAt_ = SDL_GetTicks64();
+    switch (followPyramid(source_.pyramid, source_.descriptor())) {
+      case FollowResult::same: return false;
+      case FollowResult::grown:
+        // The first records of a file that was empty bring its channels: a view of them anew.
+        if (!state_.channels().empty()) {
+          state_.extend(source_.pyramid.highStamp());
+          return true;
+        }
+        [[fallthrough]];
+      case FollowResult::startedAgain:
+        state_ = ViewState(source_.pyramid.lowStamp(), source_.pyramid.highStamp(), source_.pyramid.channelCount());
+        return true;
+    }
+    return false;
+  }
+
   double anchorAt(int x) const {
     const PlotArea& a = picture_.plot.area;
     return (x - a.left) / (a.right - a.left);
@@ -218,6 +245,7 @@ class Viewer {
   int cursorX_ = -1;                               // the pointer's column in the window; -1 outside
   std::optional<int> dragX_;                       // where a drag with the left button stands
   std::string shownTitle_;
+  uint64_t lookedAt_ = 0;  // SDL's ticks at the last look at a followed file
 };
 
 }  // namespace

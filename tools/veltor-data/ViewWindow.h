@@ -13,8 +13,9 @@ namespace veltor::data {
 // The file a view shows, and its pyramid.
 struct ViewSource {
   const DataInput& input;
-  const MinMaxPyramid& pyramid;
-  std::string stem;  // the file's name without its folder and extension, for the pictures saved
+  MinMaxPyramid& pyramid;
+  std::string stem;     // the file's name without its folder and extension, for the pictures saved
+  bool follow = false;  // a file that grows is read on, and one emptied read again
   int descriptor() const { return ::fileno(input.file()); }
 };
 
