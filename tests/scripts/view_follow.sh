@@ -54,8 +54,17 @@ wait_for 150 records_at_least 3 || fail "the logger wrote no records"
 "$data" view run.dat --size 800x400 >view.out 2>view.err &
 view_pid=$!
 window=
-wait_for 100 eval 'window=$(xdotool search --onlyvisible --pid "$view_pid" --name "^veltor-data view: " 2>/dev/null | head -1); [ -n "$window" ]' ||
-  fail "no window of the view appeared"
+# The view's window, once the same one has been there a moment: SDL may make it again as it
+# opens, and a window seen then is gone a moment later.
+stable_window() {
+  local first
+  first=$(xdotool search --onlyvisible --pid "$view_pid" --name "^veltor-data view: " 2>/dev/null | tail -1)
+  [ -n "$first" ] || return 1
+  sleep 0.3
+  window=$(xdotool search --onlyvisible --pid "$view_pid" --name "^veltor-data view: " 2>/dev/null | tail -1)
+  [ "$window" = "$first" ] && xdotool getwindowname "$window" >/dev/null 2>&1
+}
+wait_for 100 stable_window || fail "no window of the view appeared"
 title_holds() { case "$(xdotool getwindowname "$window")" in *"$1"*) return 0 ;; esac; return 1; }
 # The plotting area of 800 x 400 runs over columns 78 to 775: the last column holds the last record.
 xdotool mousemove --window "$window" 775 200

@@ -72,10 +72,17 @@ start_view() {
   "$data" view "$@" >out 2>err &
   pid=$!
   # Its own window: one of the view before may still be on the display a moment after its end.
+  # SDL may make the window again as it opens: the same one seen twice, a moment apart.
   window=
+  local first
   for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --pid "$pid" --name '^veltor-data view: ' 2>/dev/null | head -1)
-    [ -n "$window" ] && break
+    first=$(xdotool search --onlyvisible --pid "$pid" --name '^veltor-data view: ' 2>/dev/null | tail -1)
+    if [ -n "$first" ]; then
+      sleep 0.3
+      window=$(xdotool search --onlyvisible --pid "$pid" --name '^veltor-data view: ' 2>/dev/null | tail -1)
+      [ "$window" = "$first" ] && xdotool getwindowname "$window" >/dev/null 2>&1 && break
+      window=
+    fi
     sleep 0.1
   done
   [ -n "$window" ] || fail "no window of veltor-data view appeared"
