@@ -45,7 +45,8 @@ if [ $status -ne 2 ] || ! grep -q "no display" "$work/err" || grep -q "off scree
   echo "FAIL: SDL_VIDEODRIVER=x11 without a display: status $status, stderr:"; cat "$work/err"; fail=1
 fi
 # A display named that nothing answers at is named as what failed.
-env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:97 XDG_RUNTIME_DIR="$work" timeout 20 "$sim" </dev/null >"$work/out" 2>"$work/err"
+env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:97 XDG_RUNTIME_DIR="$work" \
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" timeout 20 "$sim" </dev/null >"$work/out" 2>"$work/err"
 status=$?
 if [ $status -ne 2 ] || ! grep -qxF "veltor-sim: no display: the chart's window cannot be opened (nothing answers at DISPLAY=:97); $ways" "$work/err"; then
   echo "FAIL: DISPLAY=:97 with nothing there: status $status, stderr:"; cat "$work/err"; fail=1

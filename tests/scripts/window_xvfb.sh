@@ -10,22 +10,23 @@ build=$1
 source_dir=$2
 sim=$build/veltor-sim
 [ -x "$sim" ] || { echo "skip: $sim is not built"; exit 77; }
-for tool in xvfb-run xdotool import compare convert python3; do
-  command -v $tool >/dev/null || { echo "skip: $tool is missing"; exit 77; }
+for tool in Xvfb xdotool import compare convert python3; do
+  command -v $tool >/dev/null || { echo "FAIL: $tool is missing (tools/setup-debian --test)"; exit 1; }
 done
-
-if [ -z "${VELTOR_INSIDE_XVFB:-}" ]; then
-  # A screen of 1280 x 1024 takes the 640 x 480 screen at scale 2 with room to spare.
-  VELTOR_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$@"
-fi
 
 work=$(mktemp -d)
 pid=
+xvfb_pid=
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A screen of 1280 x 1024 takes the 640 x 480 screen at scale 2 with room to spare. Xvfb picks a
+# free display itself, so that scripts run side by side never meet on one.
+. "$source_dir/../tools/xvfb.bash"
+start_xvfb "$work"
 fail() { echo "FAIL: $*"; [ -s "$work/err" ] && cat "$work/err"; exit 1; }
 
 unset SDL_VIDEODRIVER
