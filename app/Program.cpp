@@ -12,7 +12,7 @@ namespace veltor {
 int runProgram(Host& host, std::vector<std::unique_ptr<SetSink>> sinks, const RunOptions& options) {
   Run run(host);
   run.sinks.push_back(std::make_unique<StartClockReport>(host));
-  auto journal = std::make_unique<TimeJournal>(host);
+  auto journal = std::make_unique<TimeJournal>(host, [&run] { return run.services.fileRecords(); });
   const TimeJournal& times = *journal;
   run.sinks.push_back(std::move(journal));
   for (auto& sink : sinks) run.sinks.push_back(std::move(sink));

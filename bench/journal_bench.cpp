@@ -56,7 +56,7 @@ struct Pulses {
 
 struct JournalRun {
   explicit JournalRun(int32_t interval, uint64_t lateEvery = 1000)
-      : host(port), journal(host), pulses{interval, lateEvery, {}} {
+      : host(port), journal(host, [this] { return set.records; }), pulses{interval, lateEvery, {}} {
     journal.dataFileCreated("run1.dat", true);
     journal.chartStarted({start, true, "run1.dat", 4, interval});
     set.elapsedText = "00:00:00";

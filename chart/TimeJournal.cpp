@@ -43,6 +43,7 @@ void TimeJournal::dataFileCreated(const std::string& fileName, bool ordinary) {
   }
   anchorRecord_ = 0;
   last_ = {};
+  pending_.reset();
   // A device has nothing beside it to keep a journal in.
   if (!ordinary) return;
   name_ = journalName(fileName);
@@ -62,7 +63,20 @@ void TimeJournal::chartStarted(const ChartStart& start) {
   write(startLine({localClockTime(start.clock), start.intervalSeconds, start.channelCount}));
 }
 
+void TimeJournal::setStarted(const SetValues& set) {
+  if (file_) pending_ = set;
+}
+
+void TimeJournal::channelTaken(const SetValues&, const ChannelValue& value) {
+  if (pending_) pending_->channels.at(static_cast<size_t>(value.channel - 1)) = value;
+}
+
 void TimeJournal::setTaken(const SetValues& set) {
+  pending_.reset();
+  take(set);
+}
+
+void TimeJournal::take(const SetValues& set) {
   if (!file_ || set.records == 0) return;
   // A regular set costs this arithmetic and no system call.
   const int64_t pulse = nanosOf(set.pulseTime);
@@ -151,6 +165,13 @@ void TimeJournal::writeAnchor() {
 
 void TimeJournal::runEnding(RunEnd) {
   if (!file_) return;
+  // The data file, closed by now, may hold the begun set's record whole: it gets its entry here.
+  // A record cut short, or whose line end failed, is not counted and gets none.
+  if (pending_ && wholeRecords_() == last_.records + 1) {
+    pending_->records = last_.records + 1;
+    take(*pending_);
+  }
+  pending_.reset();
   write(endLine({last_.records, last_.records > 0 ? recordHash(recordOf(last_)) : 0}));
   if (!file_) return;
   try {

@@ -7,7 +7,9 @@
 // that follow one another without waiting have their step fitted as they come. A journal that cannot be written
 // costs no record: it is said once on stderr, emptied as far as it can be, and the run goes on.
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Host.h"
@@ -20,10 +22,14 @@ class TimeJournal : public SetSink {
   // The recovered time of every record lies within this of its set pulse.
   static constexpr std::chrono::nanoseconds tolerance = std::chrono::milliseconds(8);
 
-  explicit TimeJournal(Host& host) : host_(host) {}
+  // `wholeRecords` counts the data file's records that have their line end, as the run does.
+  TimeJournal(Host& host, std::function<uint64_t()> wholeRecords)
+      : host_(host), wholeRecords_(std::move(wholeRecords)) {}
 
   void dataFileCreated(const std::string& fileName, bool ordinary) override;
   void chartStarted(const ChartStart& start) override;
+  void setStarted(const SetValues& set) override;
+  void channelTaken(const SetValues& set, const ChannelValue& value) override;
   void setTaken(const SetValues& set) override;
   void runEnding(RunEnd end) override;
 
@@ -31,6 +37,7 @@ class TimeJournal : public SetSink {
   bool failed() const { return failed_; }
 
  private:
+  void take(const SetValues& set);
   void write(const std::string& line);
   void anchor(const SetValues& set, int64_t pulse);
   void writeAnchor();
@@ -39,7 +46,8 @@ class TimeJournal : public SetSink {
   void fail(const std::string& why);
 
   Host& host_;
-  std::unique_ptr<FileSink> file_;  // the journal of the data file, while it is written
+  std::function<uint64_t()> wholeRecords_;  // the data file's records with their line end
+  std::unique_ptr<FileSink> file_;          // the journal of the data file, while it is written
   std::string name_;
   bool failed_ = false;
   int32_t interval_ = 0;       // of the chart, in seconds
@@ -59,6 +67,8 @@ class TimeJournal : public SetSink {
   int64_t previousNanos_ = 0;    // the pulse of the last set
   uint64_t previousRecord_ = 0;  // its record
   SetValues last_;               // the last set, for the end's hash
+  // The set begun since: a run may end after its line end and before its setTaken.
+  std::optional<SetValues> pending_;
 };
 
 }  // namespace veltor

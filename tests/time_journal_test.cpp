@@ -40,7 +40,7 @@ struct ClockedRun {
     EXPECT_TRUE(parseClockText(start, t)) << start;
     now = t.utcNanos;
     r.run.settings.intervalSeconds = interval;
-    auto journal = std::make_unique<TimeJournal>(r.host);
+    auto journal = std::make_unique<TimeJournal>(r.host, [this] { return r.run.services.fileRecords(); });
     times = journal.get();
     r.run.sinks.push_back(std::move(journal));
     r.logTo("run.dat");
@@ -259,7 +259,7 @@ TEST(TimeJournal, ThatCannotBeWrittenLeavesTheDataFileAsItWouldBe) {
     run.r.run.sinks.clear();
     run.r.host.files.clear();
     c.fault(run.r.host);
-    auto journal = std::make_unique<TimeJournal>(run.r.host);
+    auto journal = std::make_unique<TimeJournal>(run.r.host, [&run] { return run.r.run.services.fileRecords(); });
     const TimeJournal& times = *journal;
     run.r.run.sinks.push_back(std::move(journal));
     run.r.logTo("run.dat");
@@ -304,6 +304,91 @@ TEST(TimeJournal, ReadsOnlyTimesItsNanosecondsHold) {
   ASSERT_EQ(times.state(), RecordTimes::State::matched) << times.problem();
   EXPECT_TRUE(times.timeOf(1));
   EXPECT_FALSE(times.timeOf(2));
+}
+
+}  // namespace
+}  // namespace veltor
+
+namespace veltor {
+namespace {
+
+// Wherever in a set the run ends, every whole record of the data file has the time of its set's
+// pulse, the last one too when the end came between its line end and the journal's entry for
+// it; a record cut short has none.
+TEST(TimeJournal, GivesEveryWholeRecordItsTimeWhereverTheRunEnds) {
+  testing::ScopedTimeZone zone("UTC0");
+  // At interval 1, set 3 late enough to need an anchor of its own, the others a few ms apart.
+  const auto pulseOf = [](uint64_t set) {
+    const auto n = static_cast<int64_t>(std::max<uint64_t>(set, 1));
+    return 1'798'000'000 * second + (n - 1) * second + (n >= 3 ? ms(1300) : 0) + (n * 7 % 4) * ms(1);
+  };
+  size_t endedWithAWholeRecord = 0;
+  size_t endedWithACutOne = 0;
+  testing::cutAtEveryEventPoint(
+      2, 2, 5,
+      [&](SimulatedRun& r) {
+        r.run.sinks.push_back(std::make_unique<TimeJournal>(r.host, [&r] { return r.run.services.fileRecords(); }));
+        r.host.wallSource = [&r, pulseOf] { return wallAt(pulseOf(r.pulses())); };
+      },
+      [&](SimulatedRun& r, uint64_t at) {
+        const std::string& data = r.host.files["data.txt"].contents;
+        const std::string& journal = r.host.files["data.txt.times"].contents;
+        const RecordTimes times = matched(journal, data);
+        ASSERT_EQ(times.state(), RecordTimes::State::matched)
+            << "F1 at event point " << at << ": " << times.problem() << "\n"
+            << journal;
+        const auto whole = static_cast<uint64_t>(std::count(data.begin(), data.end(), '\n'));
+        ASSERT_GE(whole, 1u);
+        for (uint64_t k = 1; k <= whole; ++k) {
+          const std::optional<ClockTime> t = times.timeOf(k);
+          ASSERT_TRUE(t) << "F1 at event point " << at << ", record " << k << "\n" << journal;
+          EXPECT_LE(std::llabs(t->utcNanos - pulseOf(k)), TimeJournal::tolerance.count())
+              << "F1 at event point " << at << ", record " << k << "\n"
+              << journal;
+        }
+        EXPECT_FALSE(times.timeOf(whole + 1)) << "F1 at event point " << at << "\n" << journal;
+        // The set begun last: its record whole, or cut (as far as it was written, or not begun).
+        if (whole == r.pulses()) {
+          ++endedWithAWholeRecord;
+        } else {
+          ++endedWithACutOne;
+        }
+      });
+  EXPECT_GT(endedWithAWholeRecord, 2u);
+  EXPECT_GT(endedWithACutOne, 2u);
+}
+
+// The data file fills up at a record's line end: that record is cut and gets no time, the ones
+// before keep theirs, and the journal still belongs to the data file.
+TEST(TimeJournal, GivesNoTimeToARecordWhoseLineEndFailed) {
+  const size_t recordBytes = std::string("00:00:00  +12.50   -3.00\r\n").size();
+  struct Case {
+    const char* name;
+    size_t failAfter;  // bytes the data file takes
+    uint64_t whole;    // records with their line end
+  } cases[] = {
+      {"the first record", recordBytes - 1, 0},
+      {"the sixth record", 5 * recordBytes + 3, 5},
+      {"the ninth record, after a late set", 8 * recordBytes, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ScopedTimeZone zone("UTC0");
+    ClockedRun run("2026-12-25T10:00:00.000+00:00", 2, 20);
+    run.slowAt[9] = ms(1500);
+    run.r.host.files["run.dat"].failAfterBytes = c.failAfter;
+    ASSERT_EQ(run.start(), exitStatus::diskError);
+    ASSERT_EQ(static_cast<uint64_t>(std::count(run.data().begin(), run.data().end(), '\n')), c.whole);
+    const RecordTimes times = matched(run.journal(), run.data());
+    ASSERT_EQ(times.state(), RecordTimes::State::matched) << times.problem() << "\n" << run.journal();
+    for (uint64_t k = 1; k <= c.whole; ++k) {
+      const std::optional<ClockTime> t = times.timeOf(k);
+      ASSERT_TRUE(t) << "record " << k;
+      EXPECT_LE(std::llabs(t->utcNanos - run.pulses[k - 1]), TimeJournal::tolerance.count()) << "record " << k;
+    }
+    EXPECT_FALSE(times.timeOf(c.whole + 1)) << run.journal();
+    EXPECT_NE(run.journal().find("\nend " + std::to_string(c.whole) + " "), std::string::npos) << run.journal();
+  }
 }
 
 }  // namespace

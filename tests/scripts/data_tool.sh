@@ -48,11 +48,9 @@ whole = open(sys.argv[1], "rb").read().count(b"\r\n")
 for n, (record, row) in enumerate(zip(records, rows[1:])):
     values = record.replace(b"%", b" ").split()[1:]
     cells = row.split(",")
-    # A record cut by the end of the run never reached the journal, nor the last whole one when
-    # the end came between its line end and its journal entry.
-    if n >= whole - 1 and cells[0] == "":
+    if n >= whole:  # a record cut by the end of the run has no time; every whole one has its own
+        assert cells[0] == "", row
         continue
-    assert n < whole, row
     times.append(cells[0])
     assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d", cells[0]), row
     assert [v.decode().lstrip("+") for v in values] == cells[2:2 + len(values)], (record, row)

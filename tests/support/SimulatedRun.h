@@ -90,12 +90,15 @@ class SimulatedRun : public PortAccess {
 
 // Runs the logger, logging `channels` channels to "data.txt", once for every event point from the
 // pulse of set `first` to that of set `last`, ended there by F1, and hands each ended run to
-// `look` with the event point it was cut at.
+// `look` with the event point it was cut at. `prepare` sets each run up before its data file is
+// made (its sinks, its clock).
 inline void cutAtEveryEventPoint(int16_t channels, size_t first, size_t last,
+                                 const std::function<void(SimulatedRun&)>& prepare,
                                  const std::function<void(SimulatedRun&, uint64_t)>& look) {
   uint64_t from = 0, to = 0;
   {
     SimulatedRun probe(channels);
+    if (prepare) prepare(probe);
     probe.logTo("data.txt");
     probe.onPulse = [&](size_t n) {
       if (n == first) from = probe.keys().eventPoints();
@@ -106,11 +109,17 @@ inline void cutAtEveryEventPoint(int16_t channels, size_t first, size_t last,
   }
   for (uint64_t at = from; at <= to; ++at) {
     SimulatedRun r(channels);
+    if (prepare) prepare(r);
     r.logTo("data.txt");
     r.keys().pressAt(at, FunctionKey::F1);
     ASSERT_EQ(r.start(), 0) << "F1 at event point " << at;
     look(r, at);
   }
+}
+
+inline void cutAtEveryEventPoint(int16_t channels, size_t first, size_t last,
+                                 const std::function<void(SimulatedRun&, uint64_t)>& look) {
+  cutAtEveryEventPoint(channels, first, last, nullptr, look);
 }
 
 }  // namespace veltor::testing
