@@ -140,6 +140,21 @@ unsigned parseJobs(const std::string& text) {
   throw UsageError("--jobs takes a number of threads, 1 to 4096, not '" + text + "'");
 }
 
+PictureSize parseSize(const std::string& text, int smallest, int largest) {
+  PictureSize size;
+  const char* end = text.data() + text.size();
+  auto [p, ec] = std::from_chars(text.data(), end, size.width);
+  bool good = ec == std::errc{} && p != end && (*p == 'x' || *p == 'X');
+  if (good) {
+    auto [q, ec2] = std::from_chars(p + 1, end, size.height);
+    good = ec2 == std::errc{} && q == end;
+  }
+  if (!good || size.width < smallest || size.height < smallest || size.width > largest || size.height > largest)
+    throw UsageError("--size takes WIDTHxHEIGHT, each " + std::to_string(smallest) + " to " + std::to_string(largest) +
+                     ", not '" + text + "'");
+  return size;
+}
+
 std::string notRecordMessage(const std::string& path, uint64_t line, std::string_view why) {
   return path + ":" + std::to_string(line) + ": not a record (" + std::string(why) + ")";
 }

@@ -66,6 +66,13 @@ int64_t parseElapsedOption(const std::string& option, const std::string& text);
 // --jobs N: the threads that read a file, 1 or more.
 unsigned parseJobs(const std::string& text);
 
+// --size WIDTHxHEIGHT: a picture's size in pixels, each from `smallest` to `largest`.
+struct PictureSize {
+  int width = 0;
+  int height = 0;
+};
+PictureSize parseSize(const std::string& text, int smallest, int largest);
+
 // "FILE:LINE: not a record (why)" for a line the scan refused.
 std::string notRecordMessage(const std::string& path, uint64_t line, std::string_view why);
 // What a cut last record holds, for the note about it: "after 2 of 4 values".

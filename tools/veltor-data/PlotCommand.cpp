@@ -206,18 +206,9 @@ PlotOptions readOptions(const std::vector<std::string>& arguments, bool& helpAsk
         break;
       }
       case size: {
-        int w = 0, h = 0;
-        const char* end = text.data() + text.size();
-        auto [p, ec] = std::from_chars(text.data(), end, w);
-        bool good = ec == std::errc{} && p != end && (*p == 'x' || *p == 'X');
-        if (good) {
-          auto [q, ec2] = std::from_chars(p + 1, end, h);
-          good = ec2 == std::errc{} && q == end;
-        }
-        if (!good || w < smallestSize || h < smallestSize || w > largestSize || h > largestSize)
-          throw UsageError("--size takes WIDTHxHEIGHT, each 200 to 20000, not '" + text + "'");
-        options.width = w;
-        options.height = h;
+        const PictureSize picture = parseSize(text, smallestSize, largestSize);
+        options.width = picture.width;
+        options.height = picture.height;
         break;
       }
     }
