@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
 #include <set>
 #include <string>
@@ -66,6 +67,42 @@ TEST(PlotAxesEdges, EveryInputGivesAFiniteAxisWithTicksApart) {
           const std::string label = data::tickLabel(axis, axis.ticks[i]);
           EXPECT_LE(label.size(), 24u) << label;
           labels.insert(label);
+        }
+        EXPECT_EQ(labels.size(), axis.ticks.size());
+      }
+    }
+  }
+}
+
+// Ends some 1e12 steps from zero, where a quotient by the step has lost the digits that put a
+// tick on the right side of an end: the ticks still lie on the axis and cover it.
+TEST(PlotAxesEdges, TicksFarFromZeroInSteps) {
+  const struct {
+    double low, high;
+  } cases[] = {
+      {8.8060847186670855e+107, 1.7369343990923917e+98},   // reversed, around 4.4e107
+      {4.4030423601940005e+107, 4.4030423602100191e+107},  // the same axis given by its ends
+      {-4.4030423602100191e+107, -4.4030423601940005e+107}, {9.0671291698260011e-160, 9.0671291698503827e-160},
+      {9.478071923608002e+143, 9.4780719236217458e+143},    {1.8666967872622001e-118, 1.8666967872666017e-118},
+  };
+  for (const auto& c : cases) {
+    for (bool widen : {true, false}) {
+      for (int mostTicks : {9, 19, 20, 24, 29, 31}) {
+        SCOPED_TRACE(::testing::Message() << std::setprecision(17) << c.low << " to " << c.high
+                                          << (widen ? " widened, " : ", ") << mostTicks << " ticks");
+        const data::Axis axis = data::niceAxis(c.low, c.high, mostTicks, widen);
+        ASSERT_GE(axis.ticks.size(), 2u);
+        EXPECT_LE(axis.ticks.size(), static_cast<size_t>(mostTicks + 2));
+        EXPECT_GE(axis.ticks.front(), axis.low - axis.step * 1e-6);
+        EXPECT_LE(axis.ticks.back(), axis.high + axis.step * 1e-6);
+        EXPECT_LT(axis.ticks.front() - axis.low, axis.step * 1.001);
+        EXPECT_LT(axis.high - axis.ticks.back(), axis.step * 1.001);
+        std::set<std::string> labels;
+        for (size_t i = 0; i < axis.ticks.size(); ++i) {
+          if (i > 0) {
+            EXPECT_LT(axis.ticks[i - 1], axis.ticks[i]);
+          }
+          labels.insert(data::tickLabel(axis, axis.ticks[i]));
         }
         EXPECT_EQ(labels.size(), axis.ticks.size());
       }

@@ -44,8 +44,13 @@ Axis niceAxis(double low, double high, int mostTicks, bool widen) {
         axis.step = step;
         axis.low = widen ? std::floor(low / step + 1e-9) * step : low;
         axis.high = widen ? std::ceil(high / step - 1e-9) * step : high;
-        for (double k = std::ceil(axis.low / step - 1e-9);
-             k * step <= axis.high + step * 1e-9 && axis.ticks.size() < static_cast<size_t>(mostTicks) + 2; ++k)
+        // Some 1e12 steps from zero the quotient has lost the digits that tell on which side of
+        // the end a tick falls: the first tick is the lowest whose product lies on the axis.
+        const double lowest = axis.low - step * 1e-9;
+        double k = std::ceil(axis.low / step - 1e-9);
+        while (k * step < lowest) ++k;
+        while ((k - 1) * step >= lowest) --k;
+        for (; k * step <= axis.high + step * 1e-9 && axis.ticks.size() < static_cast<size_t>(mostTicks) + 2; ++k)
           axis.ticks.push_back(k * step);
         axis.decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
         // Beyond what fixed decimals show in a label's room: the digits that tell ticks apart.
