@@ -389,7 +389,7 @@ std::vector<std::string> ExportThread::finish(std::vector<MqttMessage> last, mil
     lines.push_back("MQTT: " + std::to_string(s.dropped) +
                     " messages were dropped: the broker could not take them in time");
   if (s.threadEnded && s.unsent > 0)
-    lines.push_back(std::to_string(s.unsent) +
+    lines.push_back("MQTT: " + std::to_string(s.unsent) +
                     " messages were not sent at the end: the broker did not take them within " +
                     std::to_string(limit.count()) + " ms");
   return lines;
