@@ -225,13 +225,13 @@ int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::F
       case noJournal: journal = false; break;
     }
   }
-  if (command.operands.size() != 1) throw UsageError("give one data file");
+  const std::string& file = command.file();
   if (start && utc) throw UsageError("--utc is for the time journal's times; --start keeps the offset it is given");
-  const DataInput input(command.operands[0], stdin);
+  const DataInput input(file, stdin);
   const std::string& path = input.shownName();
   const DataSource source = input.source();
   OutputFile target(outputPath, out, input);
-  const ClockTimes times(command.operands[0], journal && !start, "csv", err);
+  const ClockTimes times(file, journal && !start, "csv", err);
   // A record's time comes from its line in the file: the parts are read in order, one thread.
   if (times.found()) settings.jobs = 1;
   uint64_t linesRead = 0;

@@ -1,5 +1,6 @@
 #include "tools/veltor-data/DataTool.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "platform/WriteOut.h"
@@ -114,6 +115,11 @@ CommandArguments readArguments(std::span<const OptionSpec> specs, const std::vec
   return result;
 }
 
+const std::string& CommandArguments::file() const {
+  if (operands.size() != 1) throw UsageError("give one data file");
+  return operands[0];
+}
+
 void show(std::FILE* out, const std::string& text) {
   if (const std::string failure = writeOut(out, text); !failure.empty()) throw FileError("standard output: " + failure);
 }
@@ -140,6 +146,21 @@ unsigned parseJobs(const std::string& text) {
   throw UsageError("--jobs takes a number of threads, 1 to 4096, not '" + text + "'");
 }
 
+std::vector<int> parseChannels(const std::string& text) {
+  std::vector<int> channels;
+  bool good = !text.empty();
+  for (size_t at = 0; good && at <= text.size();) {
+    const size_t comma = std::min(text.find(',', at), text.size());
+    const std::string part = text.substr(at, comma - at);
+    good = part.size() == 1 && part[0] >= '1' && part[0] <= '4' &&
+           std::find(channels.begin(), channels.end(), part[0] - '0') == channels.end();
+    if (good) channels.push_back(part[0] - '0');
+    at = comma + 1;
+  }
+  if (!good) throw UsageError("--channels takes channels 1 to 4 separated by commas, e.g. 1,3, not '" + text + "'");
+  return channels;
+}
+
 PictureSize parseSize(const std::string& text, int smallest, int largest) {
   PictureSize size;
   const char* end = text.data() + text.size();
@@ -153,6 +174,25 @@ PictureSize parseSize(const std::string& text, int smallest, int largest) {
     throw UsageError("--size takes WIDTHxHEIGHT, each " + std::to_string(smallest) + " to " + std::to_string(largest) +
                      ", not '" + text + "'");
   return size;
+}
+
+bool PictureOptions::read(const CommandLineItem& item, const PictureOptionSpecs& specs) {
+  const std::string& text = item.value ? *item.value : std::string();
+  if (item.option == specs.help)
+    helpAsked = true;
+  else if (item.option == specs.jobs)
+    jobs = parseJobs(text);
+  else if (item.option == specs.size)
+    size = parseSize(text, specs.smallestSize, specs.largestSize);
+  else
+    return false;
+  return true;
+}
+
+ScanSettings PictureOptions::settings(const ScanSettings& tuning) const {
+  ScanSettings settings = tuning;
+  if (jobs) settings.jobs = *jobs;
+  return settings;
 }
 
 std::string notRecordMessage(const std::string& path, uint64_t line, std::string_view why) {

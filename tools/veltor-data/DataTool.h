@@ -54,6 +54,8 @@ std::string viewHelp();
 struct CommandArguments {
   std::vector<CommandLineItem> options;
   std::vector<std::string> operands;
+  // The one data file every command reads; a UsageError for none or more.
+  const std::string& file() const;
 };
 CommandArguments readArguments(std::span<const OptionSpec> specs, const std::vector<std::string>& arguments);
 
@@ -66,12 +68,31 @@ int64_t parseElapsedOption(const std::string& option, const std::string& text);
 // --jobs N: the threads that read a file, 1 or more.
 unsigned parseJobs(const std::string& text);
 
+// --channels N,...: channels 1 to 4, each once, in the order given.
+std::vector<int> parseChannels(const std::string& text);
+
 // --size WIDTHxHEIGHT: a picture's size in pixels, each from `smallest` to `largest`.
 struct PictureSize {
   int width = 0;
   int height = 0;
 };
 PictureSize parseSize(const std::string& text, int smallest, int largest);
+
+// Where the options plot and view share stand in a command's specs, and the sizes it draws.
+struct PictureOptionSpecs {
+  size_t help, jobs, size;
+  int smallestSize, largestSize;
+};
+// What plot and view read alike: --help, --jobs and --size.
+struct PictureOptions {
+  bool helpAsked = false;        // --help: the command shows its help and does nothing else
+  std::optional<unsigned> jobs;  // --jobs: threads that read the file
+  PictureSize size;              // --size; the command's own default before it
+  // Takes `item` when it is one of these options (false for any other).
+  bool read(const CommandLineItem& item, const PictureOptionSpecs& specs);
+  // How the file is read: `tuning`, with --jobs when it was given.
+  ScanSettings settings(const ScanSettings& tuning) const;
+};
 
 // "FILE:LINE: not a record (why)" for a line the scan refused.
 std::string notRecordMessage(const std::string& path, uint64_t line, std::string_view why);

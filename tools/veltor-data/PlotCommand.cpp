@@ -1,9 +1,6 @@
 // plot: millivolts over elapsed time, one line per channel in the chart's colours, drawn once
 // with cairo onto a PNG, SVG or PDF surface. The records of one pixel column are reduced to their
 // minimum and maximum (and the first and last, to join the columns), so a year draws as a day.
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -26,6 +23,7 @@ namespace {
 
 constexpr int smallestSize = 200;
 constexpr int largestSize = 20000;
+constexpr PictureSize defaultSize{1000, 560};
 using Format = PictureFormat;
 
 struct PlotOptions {
@@ -33,8 +31,7 @@ struct PlotOptions {
   Format format = Format::png;
   std::optional<int64_t> from, to;
   std::vector<int> channels;  // 1 to 4, in the order given; empty for all of the file's
-  int width = 1000, height = 560;
-  std::optional<unsigned> jobs;                                          // threads that read the file
+  PictureOptions picture;
   enum class Time { automatic, clock, elapsed } time = Time::automatic;  // the time axis
   bool journal = true;                                                   // --no-journal: false
   std::optional<PlotThemeName> theme;  // --theme; light for SVG and PDF, dark for PNG without it
@@ -158,7 +155,7 @@ struct PlotPart {
   void keep() { flush(); }
 };
 
-PlotOptions readOptions(const std::vector<std::string>& arguments, bool& helpAsked) {
+PlotOptions readOptions(const std::vector<std::string>& arguments) {
   enum Option : size_t { output, from, to, channels, size, help, jobs, time, noJournal, theme };
   using Value = OptionSpec::Value;
   static constexpr OptionSpec specs[] = {
@@ -168,13 +165,15 @@ PlotOptions readOptions(const std::vector<std::string>& arguments, bool& helpAsk
       {"theme", 0, Value::required}};
   const CommandArguments command = readArguments(specs, arguments);
   PlotOptions options;
-  helpAsked = false;
+  options.picture.size = defaultSize;
   for (const CommandLineItem& item : command.options) {
+    if (options.picture.read(item, {help, jobs, size, smallestSize, largestSize})) {
+      if (options.picture.helpAsked) return options;
+      continue;
+    }
     const std::string& text = item.value ? *item.value : std::string();
     switch (item.option) {
-      case help: helpAsked = true; return options;
       case output: options.output = text; break;
-      case jobs: options.jobs = parseJobs(text); break;
       case from: options.from = parseElapsedOption("--from", text); break;
       case time:
         if (text == "clock")
@@ -190,31 +189,11 @@ PlotOptions readOptions(const std::vector<std::string>& arguments, bool& helpAsk
         if (!options.theme) throw UsageError("--theme takes light or dark, not '" + text + "'");
         break;
       case to: options.to = parseElapsedOption("--to", text); break;
-      case channels: {
-        options.channels.clear();
-        bool good = !text.empty();
-        for (size_t at = 0; good && at <= text.size();) {
-          const size_t comma = std::min(text.find(',', at), text.size());
-          const std::string part = text.substr(at, comma - at);
-          good = part.size() == 1 && part[0] >= '1' && part[0] <= '4' &&
-                 std::find(options.channels.begin(), options.channels.end(), part[0] - '0') == options.channels.end();
-          if (good) options.channels.push_back(part[0] - '0');
-          at = comma + 1;
-        }
-        if (!good)
-          throw UsageError("--channels takes channels 1 to 4 separated by commas, e.g. 1,3, not '" + text + "'");
-        break;
-      }
-      case size: {
-        const PictureSize picture = parseSize(text, smallestSize, largestSize);
-        options.width = picture.width;
-        options.height = picture.height;
-        break;
-      }
+      case channels: options.channels = parseChannels(text); break;
+      default: break;
     }
   }
-  if (command.operands.size() != 1) throw UsageError("give one data file");
-  options.file = command.operands[0];
+  options.file = command.file();
   if (options.output.empty()) throw UsageError("give the picture to write with -o OUT.png, OUT.svg or OUT.pdf");
   std::string extension = options.output.substr(std::min(options.output.rfind('.'), options.output.size()));
   std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -283,9 +262,8 @@ std::string plotHelp() {
 }
 
 int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err, const ScanSettings& tuning) {
-  bool helpAsked = false;
-  const PlotOptions options = readOptions(arguments, helpAsked);
-  if (helpAsked) {
+  const PlotOptions options = readOptions(arguments);
+  if (options.picture.helpAsked) {
     show(out, plotHelp());
     return 0;
   }
@@ -295,8 +273,7 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
   const std::string& name = input.shownName();
   const DataSource source = input.source();
   OutputFile target(options.output, out, input);
-  ScanSettings settings = tuning;
-  if (options.jobs) settings.jobs = *options.jobs;
+  ScanSettings settings = options.picture.settings(tuning);
 
   // The time span from the first and the last record; only a file whose stamps stray outside
   // it is read a second time, with the span it has.
@@ -351,9 +328,9 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
 
   PlotPicture d;
   d.theme = options.theme.value_or(options.format == Format::png ? PlotThemeName::dark : PlotThemeName::light);
-  d.width = options.width;
-  d.height = options.height;
-  d.area = plotArea(options.width, options.height);
+  d.width = options.picture.size.width;
+  d.height = options.picture.size.height;
+  d.area = plotArea(d.width, d.height);
   d.title = input.title();
   d.channels = channels;
   d.clock = timePlace.clock != nullptr;
@@ -419,10 +396,7 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
   d.millivolts = niceAxis(smallest.value_or(0), largest.value_or(0), plotMostTicks, true);
 
   writePlot(d, options.format, target);
-  // The font caches cairo and fontconfig keep for the life of the process go back now, so that
-  // a leak checker sees none; a later drawing builds them again.
-  cairo_debug_reset_static_data();
-  FcFini();
+  releaseFontCaches();
   return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cmath>
 #include <memory>
@@ -237,6 +238,11 @@ void writePlot(const PlotPicture& picture, PictureFormat format, OutputFile& tar
   check(cairo_surface_status(surface), target);
   owned.reset();
   target.commit();
+}
+
+void releaseFontCaches() {
+  cairo_debug_reset_static_data();
+  FcFini();
 }
 
 }  // namespace veltor::data

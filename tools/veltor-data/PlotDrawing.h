@@ -101,4 +101,8 @@ enum class PictureFormat { png, svg, pdf };
 // when it cannot be written.
 void writePlot(const PlotPicture& picture, PictureFormat format, OutputFile& output);
 
+// Gives back the font caches cairo and fontconfig keep for the life of the process, so that a leak
+// checker sees none when a command ends; a later drawing builds them again.
+void releaseFontCaches();
+
 }  // namespace veltor::data

@@ -316,12 +316,12 @@ int statsCommand(const std::vector<std::string>& arguments, std::FILE* out, std:
     else
       settings.jobs = parseJobs(*item.value);
   }
-  if (command.operands.size() != 1) throw UsageError("give one data file");
-  const DataInput input(command.operands[0], stdin);
+  const std::string& file = command.file();
+  const DataInput input(file, stdin);
   const std::string& path = input.shownName();
   const DataSource source = input.source();
   OutputFile target("-", out, input);
-  const ClockTimes times(command.operands[0], journal, "stats", err);
+  const ClockTimes times(file, journal, "stats", err);
 
   StatsTotal total = readStats(source, settings, path, !source.regular());
   const auto exact = [](const StatsTotal& t) {

@@ -1,16 +1,13 @@
 // view: browses a data file of any length in a window: zoom and pan through it, the values at the
 // cursor, the picture of what is shown saved by the plot's drawing.
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
-
 #include <sys/stat.h>
 
-#include <charconv>
 #include <ctime>
 #include <optional>
 
 #include "tools/veltor-data/DataInput.h"
 #include "tools/veltor-data/DataTool.h"
+#include "tools/veltor-data/PlotDrawing.h"
 #include "tools/veltor-data/PyramidBuild.h"
 #include "tools/veltor-data/ViewWindow.h"
 
@@ -19,39 +16,34 @@ namespace veltor::data {
 namespace {
 
 constexpr int smallestSize = 320, largestSize = 20000;
+constexpr PictureSize defaultSize{1200, 640};
 
 struct ViewOptions {
   std::string file;
-  int width = 1200, height = 640;
-  std::optional<unsigned> jobs;  // threads of the first pass
-  std::optional<bool> follow;    // --follow, --no-follow; otherwise when the file was written in the last minute
+  PictureOptions picture;
+  std::optional<bool> follow;  // --follow, --no-follow; otherwise when the file was written in the last minute
 };
 
-ViewOptions readOptions(const std::vector<std::string>& arguments, bool& helpAsked) {
+ViewOptions readOptions(const std::vector<std::string>& arguments) {
   enum Option : size_t { size, help, jobs, follow, noFollow };
   using Value = OptionSpec::Value;
   static constexpr OptionSpec specs[] = {
       {"size", 0, Value::required}, {"help", 'h'}, {"jobs", 0, Value::required}, {"follow", 'f'}, {"no-follow", 0}};
   const CommandArguments command = readArguments(specs, arguments);
   ViewOptions options;
-  helpAsked = false;
+  options.picture.size = defaultSize;
   for (const CommandLineItem& item : command.options) {
-    const std::string& text = item.value ? *item.value : std::string();
+    if (options.picture.read(item, {help, jobs, size, smallestSize, largestSize})) {
+      if (options.picture.helpAsked) return options;
+      continue;
+    }
     switch (item.option) {
-      case help: helpAsked = true; return options;
-      case jobs: options.jobs = parseJobs(text); break;
       case follow: options.follow = true; break;
       case noFollow: options.follow = false; break;
-      case size: {
-        const PictureSize picture = parseSize(text, smallestSize, largestSize);
-        options.width = picture.width;
-        options.height = picture.height;
-        break;
-      }
+      default: break;
     }
   }
-  if (command.operands.size() != 1) throw UsageError("give one data file");
-  options.file = command.operands[0];
+  options.file = command.file();
   return options;
 }
 
@@ -91,18 +83,15 @@ std::string viewHelp() {
 }
 
 int viewCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err, const ScanSettings& tuning) {
-  bool helpAsked = false;
-  const ViewOptions options = readOptions(arguments, helpAsked);
-  if (helpAsked) {
+  const ViewOptions options = readOptions(arguments);
+  if (options.picture.helpAsked) {
     show(out, viewHelp());
     return 0;
   }
   // A stream is kept whole in a copy: a deep zoom reads the records it shows again.
   DataInput input(options.file, stdin);
   input.keepCopy();
-  ScanSettings settings = tuning;
-  if (options.jobs) settings.jobs = *options.jobs;
-  MinMaxPyramid pyramid = openPyramid(options.file, input, err, settings);
+  MinMaxPyramid pyramid = openPyramid(options.file, input, err, options.picture.settings(tuning));
   ViewState state(pyramid.lowStamp(), pyramid.highStamp(), pyramid.channelCount());
   // A file the logger is still writing: one whose last change is less than a minute old.
   struct stat status {};
@@ -110,10 +99,8 @@ int viewCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
                       std::time(nullptr) - status.st_mtim.tv_sec < 60;
   ViewSource source{input, pyramid, stemOf(options.file), options.file != "-" && options.follow.value_or(recent)};
   if (pyramid.empty() && !source.follow) throw FileError(input.shownName() + ": no records to show");
-  runViewWindow(source, state, options.width, options.height, out, err);
-  // The font caches cairo and fontconfig keep for the life of the process go back now.
-  cairo_debug_reset_static_data();
-  FcFini();
+  runViewWindow(source, state, options.picture.size.width, options.picture.size.height, out, err);
+  releaseFontCaches();
   return 0;
 }
 
