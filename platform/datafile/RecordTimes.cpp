@@ -122,6 +122,10 @@ RecordTimes RecordTimes::match(const std::string& journalText, std::FILE* dataFi
   return times;
 }
 
+void RecordTimes::grown(uint64_t records) {
+  if (state_ == State::matched && !journal_.end) timedRecords_ = std::max(timedRecords_, records);
+}
+
 std::optional<ClockTime> RecordTimes::timeOf(uint64_t record) const {
   if (state_ != State::matched || record == 0 || record > timedRecords_) return std::nullopt;
   const auto& anchors = journal_.anchors;

@@ -33,6 +33,10 @@ class RecordTimes {
   // The journal as read, and the records that have a time: the first ones, up to this count.
   const Journal& journal() const { return journal_; }
   uint64_t timedRecords() const { return state_ == State::matched ? timedRecords_ : 0; }
+  // The data file has grown to `records` whole records while the journal stayed as it was read,
+  // still without its end: the records added take their times from its last set, as a new
+  // match would find.
+  void grown(uint64_t records);
 
  private:
   State state_ = State::absent;

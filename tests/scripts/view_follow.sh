@@ -2,9 +2,10 @@
 # veltor-data view follows a file a running logger writes: veltor-sim logs a set a second to its
 # data file and the view, opened on it (followed by default: the file was written in the last
 # minute), shows each new record at the end within a second: the cursor at the right end of the
-# frame reads the file's last record. A view zoomed away from the end keeps its place while
-# records come. F2 to the logger empties the file, and the view starts again with its new
-# records. Usage: view_follow.sh BUILD_DIR SOURCE_DIR
+# frame reads the file's last record, with the clock time its time journal gives it, as csv gives
+# it from the journal as it stands then. A view zoomed away from the end keeps its place while
+# records come. F2 to the logger empties the file and starts its journal again, and the view
+# starts again with its new records and their times. Usage: view_follow.sh BUILD_DIR SOURCE_DIR
 set -u
 build=$1
 source_dir=$2
@@ -70,15 +71,20 @@ title_holds() { case "$(xdotool getwindowname "$window")" in *"$1"*) return 0 ;;
 xdotool mousemove --window "$window" 775 200
 
 # Each new record at the end within a second of its line's end (polled: up to 1.5 s): the cursor
-# there reads that record or a later one, with its values as the file holds them.
-shown_stamp() { xdotool getwindowname "$window" | sed -n 's/.*|  \([0-9:]\{8\}\)  ch1 .*/\1/p'; }
+# there reads that record or a later one, with its local clock time to the second (csv's time
+# column, from the journal) and its values as the file holds them.
+shown_stamp() { xdotool getwindowname "$window" | sed -n 's/.*|  \([0-9:]\{8\}\)  .*/\1/p'; }
 shows_from() {
   local shown
   shown=$(shown_stamp)
   [ -n "$shown" ] && [[ ! "$shown" < "$1" ]] || return 1
-  local line
-  line=$(grep -a "^$shown " run.dat | head -1 | tr -d '\r+%' | awk '{printf "%s  ch1 %s mV  ch2 %s mV", $1, $2, $3}')
-  title_holds "|  $line"
+  local number line clock
+  number=$(grep -an "^$shown " run.dat | head -1 | cut -d: -f1)
+  [ -n "$number" ] || return 1
+  line=$(sed -n "${number}p" run.dat | tr -d '\r+%' | awk '{printf "%s  ch1 %s mV  ch2 %s mV", $1, $2, $3}')
+  clock=$("$data" csv run.dat 2>/dev/null | sed -n "$((number + 1))p" | cut -d, -f1 | sed 's/T/ /; s/\..*//')
+  [[ "$clock" == 20[0-9][0-9]-* ]] || return 1
+  title_holds "|  ${line%%  ch1 *}  $clock  ch1 ${line#*  ch1 }"
 }
 for _ in 1 2 3; do
   before=$(last_stamp)

@@ -1,5 +1,7 @@
 #include "tools/veltor-data/ClockTimes.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -15,6 +17,8 @@ ClockTimes::ClockTimes(const std::string& path, bool use, const char* command, s
     std::fprintf(err, "%sstandard input has no time journal: times are elapsed only\n", prefix.c_str());
     return;
   }
+  path_ = path;
+  key_ = keyOf(journalName(path));
   times_ = RecordTimes::load(path);
   const std::string journal = escapedForTerminal(journalName(path));
   switch (times_.state()) {
@@ -28,6 +32,27 @@ ClockTimes::ClockTimes(const std::string& path, bool use, const char* command, s
                    escapedForTerminal(times_.problem()).c_str());
       break;
   }
+}
+
+ClockTimes::JournalKey ClockTimes::keyOf(const std::string& journal) {
+  struct stat status {};
+  if (::stat(journal.c_str(), &status) != 0) return {};
+  return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino),
+          static_cast<uint64_t>(status.st_size), status.st_mtim.tv_sec * 1'000'000'000 + status.st_mtim.tv_nsec};
+}
+
+bool ClockTimes::follow(uint64_t records, bool startedAgain) {
+  if (path_.empty()) return false;
+  const JournalKey key = keyOf(journalName(path_));
+
+  // A journal with its end is read again too: more records than it ends at are refused there.
+  if (key == key_ && !startedAgain && !times_.journal().end) {
+    times_.grown(records);
+    return false;
+  }
+  key_ = key;
+  times_ = RecordTimes::load(path_);
+  return true;
 }
 
 std::string isoTime(ClockTime time, bool utc) { return clockText(time, 3, utc); }

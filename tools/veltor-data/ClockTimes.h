@@ -24,6 +24,12 @@ class ClockTimes {
   // The set pulse of the record on `line`, when the journal knows it.
   std::optional<ClockTime> of(uint64_t line) const { return times_.timeOf(line); }
 
+  // For a file followed as it grows: it holds `records` whole records now, and `startedAgain`
+  // when it was emptied and written again. The journal is read again when it changed or the file
+  // started again; otherwise the records added take their times from it as it stands. True when
+  // it was read again.
+  bool follow(uint64_t records, bool startedAgain);
+
   // A record that does not follow the clock: more than `slack` later than the interval after
   // the record before, or more than a second and `slack` earlier (the clock is read in whole
   // seconds); for a negative interval, before it or more than a second after it.
@@ -36,6 +42,16 @@ class ClockTimes {
   std::vector<OffClock> offClock(size_t most, uint64_t& count) const;
 
  private:
+  // What tells that the journal changed: its file, size and last change; all 0 where there is none.
+  struct JournalKey {
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t changed = 0;
+    bool operator==(const JournalKey&) const = default;
+  };
+  static JournalKey keyOf(const std::string& journal);
+
+  std::string path_;  // the data file; empty when the journal is not read
+  JournalKey key_;    // of the journal as last read
   RecordTimes times_;
 };
 

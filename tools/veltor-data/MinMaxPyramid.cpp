@@ -60,6 +60,7 @@ uint64_t MinMaxPyramid::reopenLastBucket() {
   if (lowest.size() == 0) return endOffset_;
   const size_t last = lowest.size() - 1;
   records_ -= lowest.records[last];
+  recordsBefore_.pop_back();
   lowest.records.pop_back();
   lowest.lowStamp.pop_back();
   lowest.highStamp.pop_back();
@@ -78,12 +79,14 @@ void MinMaxPyramid::reserve(size_t buckets) {
   lowest.highStamp.reserve(buckets);
   lowest.extremes.reserve(buckets * 2 * static_cast<size_t>(channelCount_));
   offsets_.reserve(buckets);
+  recordsBefore_.reserve(buckets);
 }
 
 void MinMaxPyramid::append(const PyramidStretch& stretch) {
   PyramidLevel& lowest = levels_[0];
   const PyramidLevel& b = stretch.buckets;
   for (size_t i = 0; i < b.size(); ++i) {
+    recordsBefore_.push_back(records_);
     addToLevel(lowest, lowest.size(), b.records[i], b.lowStamp[i], b.highStamp[i],
                &b.extremes[i * 2 * largestChannelCount], largestChannelCount);
     records_ += b.records[i];
@@ -123,6 +126,11 @@ MinMaxPyramid MinMaxPyramid::fromParts(int channelCount, uint64_t records, uint6
   p.levels_ = std::move(levels);
   p.offsets_ = std::move(offsets);
   if (p.levels_.empty()) p.levels_.resize(1);
+  uint64_t before = 0;
+  for (const uint32_t held : p.levels_[0].records) {
+    p.recordsBefore_.push_back(before);
+    before += held;
+  }
   return p;
 }
 
@@ -131,13 +139,13 @@ const std::vector<MinMaxPyramid::Kept>& MinMaxPyramid::bucketRecords(size_t buck
   if (read_.size() >= mostKeptBuckets) read_.clear();
   std::vector<Kept>& kept = read_[bucket];
   const uint64_t to = bucket + 1 < offsets_.size() ? offsets_[bucket + 1] : endOffset_;
-  ViewRecordSpan span(descriptor, offsets_[bucket], to, 1, channelCount_);
+  ViewRecordSpan span(descriptor, offsets_[bucket], to, recordsBefore_[bucket] + 1, channelCount_);
   for (ViewRecordSpan::Result result; (result = span.next()) != ViewRecordSpan::Result::end;) {
     // The pass that built the pyramid took these lines; one that now fails is a file changed
     // under the view, which shows what it can until it is read again.
     if (result != ViewRecordSpan::Result::record || !span.record().stamped) continue;
     const ViewRecord& r = span.record();
-    kept.push_back({r.stamp, r.hundredths, r.valueCount});
+    kept.push_back({r.line, r.stamp, r.hundredths, r.valueCount});
   }
   return kept;
 }
@@ -149,6 +157,8 @@ ViewColumns MinMaxPyramid::columns(double low, double high, size_t columnCount, 
   v.records.assign(columnCount, 0);
   v.lowStamp.assign(columnCount, 0);
   v.highStamp.assign(columnCount, 0);
+  v.lowLine.assign(columnCount, 0);
+  v.highLine.assign(columnCount, 0);
   if (columnCount == 0 || records_ == 0 || !(high > low)) return v;
   const double perColumn = static_cast<double>(columnCount) / (high - low);
   // The column of an instant; the view's right end belongs to its last column.
@@ -156,13 +166,18 @@ ViewColumns MinMaxPyramid::columns(double low, double high, size_t columnCount, 
     if (t < low || t > high) return std::nullopt;
     return static_cast<size_t>(std::min((t - low) * perColumn, static_cast<double>(columnCount - 1)));
   };
-  auto note = [&](size_t column, int64_t lowStamp, int64_t highStamp, uint64_t records) {
+  auto note = [&](size_t column, int64_t lowStamp, int64_t highStamp, uint64_t records, uint64_t lowLine,
+                  uint64_t highLine) {
     if (v.records[column] == 0) {
       v.lowStamp[column] = lowStamp;
       v.highStamp[column] = highStamp;
+      v.lowLine[column] = lowLine;
+      v.highLine[column] = highLine;
     }
     v.lowStamp[column] = std::min(v.lowStamp[column], lowStamp);
     v.highStamp[column] = std::max(v.highStamp[column], highStamp);
+    v.lowLine[column] = std::min(v.lowLine[column], lowLine);
+    v.highLine[column] = std::max(v.highLine[column], highLine);
     v.records[column] += records;
   };
   auto overlaps = [&](const PyramidLevel& level, size_t b) {
@@ -181,11 +196,16 @@ ViewColumns MinMaxPyramid::columns(double low, double high, size_t columnCount, 
   }
   if (chosen < levels_.size()) {
     const PyramidLevel& level = levels_[chosen];
+    // A bucket of this level holds this many lowest ones.
+    size_t lowestPerBucket = 1;
+    for (size_t l = 0; l < chosen; ++l) lowestPerBucket *= pyramidFanOut;
     for (size_t b = 0; b < level.size(); ++b) {
       if (!overlaps(level, b)) continue;
       const double middle = (static_cast<double>(level.lowStamp[b]) + static_cast<double>(level.highStamp[b])) / 2;
       const auto column = columnOf(std::clamp(middle, low, high));
-      note(*column, level.lowStamp[b], level.highStamp[b], level.records[b]);
+      const uint64_t firstLine = recordsBefore_[b * lowestPerBucket] + 1;
+      note(*column, level.lowStamp[b], level.highStamp[b], level.records[b], firstLine,
+           firstLine + level.records[b] - 1);
       for (size_t i = 0; i < channels.size(); ++i) {
         const auto c = static_cast<size_t>(channels[i] - 1);
         if (c >= channelsHeld) continue;
@@ -206,7 +226,7 @@ ViewColumns MinMaxPyramid::columns(double low, double high, size_t columnCount, 
     for (const Kept& r : bucketRecords(b, descriptor)) {
       const auto column = columnOf(static_cast<double>(r.stamp));
       if (!column) continue;
-      note(*column, r.stamp, r.stamp, 1);
+      note(*column, r.stamp, r.stamp, 1, r.line, r.line);
       for (size_t i = 0; i < channels.size(); ++i) {
         const auto c = static_cast<size_t>(channels[i] - 1);
         if (static_cast<int>(c) < r.valueCount) v.channels[i][*column].add(r.hundredths[c] / 100.0);

@@ -34,6 +34,7 @@ struct ViewColumns {
   std::vector<std::vector<Column>> channels;  // in the order asked for
   std::vector<uint64_t> records;              // per column, the records it holds
   std::vector<int64_t> lowStamp, highStamp;   // per column, their least and greatest stamp
+  std::vector<uint64_t> lowLine, highLine;    // per column, their first and last line (1 for the file's first)
 };
 
 // The lowest buckets of one stretch of the file, each of `pyramidBase` records from the stretch's
@@ -79,6 +80,7 @@ class MinMaxPyramid {
 
  private:
   struct Kept {  // a record read again, as a deep zoom draws it
+    uint64_t line;
     int64_t stamp;
     std::array<int32_t, largestChannelCount> hundredths;
     int valueCount;
@@ -92,6 +94,9 @@ class MinMaxPyramid {
   uint64_t endOffset_ = 0;
   std::vector<PyramidLevel> levels_{1};  // [0] the lowest
   std::vector<uint64_t> offsets_;        // per lowest bucket, its first line's offset
+  // Per lowest bucket, the records in the buckets before it: every line up to the last is a
+  // stamped record, so the first line of the bucket is one more.
+  std::vector<uint64_t> recordsBefore_;
   // The buckets a deep zoom read last, by lowest bucket; a cache of the file, not of the view.
   mutable std::unordered_map<size_t, std::vector<Kept>> read_;
 };

@@ -64,7 +64,9 @@ std::string viewHelp() {
   return viewUsage() +
          "\n"
          "Shows the data file FILE in a window to browse: the millivolts over the elapsed time in the\n"
-         "chart's colours, each pixel column the least and greatest of the records it holds.\n"
+         "chart's colours, each pixel column the least and greatest of the records it holds; the\n"
+         "cursor gives the values under the pointer, with the clock time the file's time journal\n"
+         "(FILE.times) gives them.\n"
          "\n"
          "  wheel, + and -         zoom in time around the pointer\n"
          "  drag, arrows, PgUp/Dn  move through the file\n"
@@ -97,7 +99,9 @@ int viewCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
   struct stat status {};
   const bool recent = ::fstat(::fileno(input.file()), &status) == 0 && S_ISREG(status.st_mode) &&
                       std::time(nullptr) - status.st_mtim.tv_sec < 60;
-  ViewSource source{input, pyramid, stemOf(options.file), options.file != "-" && options.follow.value_or(recent)};
+  ClockTimes clock(options.file, true, "view", err);
+  ViewSource source{input, pyramid, stemOf(options.file), options.file != "-" && options.follow.value_or(recent),
+                    &clock};
   if (pyramid.empty() && !source.follow) throw FileError(input.shownName() + ": no records to show");
   runViewWindow(source, state, options.picture.size.width, options.picture.size.height, out, err);
   releaseFontCaches();

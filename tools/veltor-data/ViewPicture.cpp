@@ -7,8 +7,9 @@
 namespace veltor::data {
 
 ViewPicture viewPicture(const ViewState& state, const MinMaxPyramid& pyramid, int descriptor, int width, int height,
-                        const std::string& title) {
+                        const std::string& title, const ClockTimes* clock) {
   ViewPicture v;
+  v.clock = clock;
   PlotPicture& p = v.plot;
   p.width = width;
   p.height = height;
@@ -45,6 +46,25 @@ std::string elapsedText(int64_t seconds) {
   return text;
 }
 
+namespace {
+
+// "2026-12-26 14:30:05", local time to the second; "2026-12-26 14:30:05 to 14:31:10" (with the
+// later date where it is another day) from the first to the last of a column's records.
+std::string clockSpanText(ClockTime first, ClockTime last) {
+  const auto parts = [](ClockTime t) {
+    const std::string text = clockText(t, 0);  // 2026-12-26T14:30:05+01:00
+    const size_t at = text.find('T');
+    return std::pair{text.substr(0, at), text.substr(at + 1, 8)};
+  };
+  const auto [date, time] = parts(first);
+  std::string text = date + " " + time;
+  if (const auto [lastDate, lastTime] = parts(last); lastDate != date || lastTime != time)
+    text += " to " + (lastDate == date ? lastTime : lastDate + " " + lastTime);
+  return text;
+}
+
+}  // namespace
+
 std::string cursorReadout(const ViewPicture& v, size_t column) {
   const PlotPicture& p = v.plot;
   const ViewColumns& c = v.columns;
@@ -59,6 +79,10 @@ std::string cursorReadout(const ViewPicture& v, size_t column) {
   text = elapsedText(c.lowStamp[column]);
   if (c.highStamp[column] != c.lowStamp[column]) text += " to " + elapsedText(c.highStamp[column]);
   if (c.records[column] > 1) text += " (" + std::to_string(c.records[column]) + " records)";
+  if (v.clock) {
+    const std::optional<ClockTime> first = v.clock->of(c.lowLine[column]), last = v.clock->of(c.highLine[column]);
+    if (first && last) text += "  " + clockSpanText(*first, *last);
+  }
   char value[64];
   for (size_t i = 0; i < p.channels.size(); ++i) {
     const Column& col = c.channels[i][column];

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "tools/veltor-data/ClockTimes.h"
 #include "tools/veltor-data/MinMaxPyramid.h"
 #include "tools/veltor-data/PlotDrawing.h"
 #include "tools/veltor-data/ViewState.h"
@@ -16,11 +17,13 @@ namespace veltor::data {
 struct ViewPicture {
   PlotPicture plot;
   ViewColumns columns;
+  const ClockTimes* clock = nullptr;  // the records' clock times, for the readout; none: elapsed times only
 };
 
-// The picture of `state` at a size; `descriptor` is the data file, for a deep zoom.
+// The picture of `state` at a size; `descriptor` is the data file, for a deep zoom; `clock` the
+// clock times of its records, when its journal gives them.
 ViewPicture viewPicture(const ViewState& state, const MinMaxPyramid& pyramid, int descriptor, int width, int height,
-                        const std::string& title);
+                        const std::string& title, const ClockTimes* clock = nullptr);
 
 // The least and greatest value shown, for `y`; nothing when no record is in view.
 std::optional<std::pair<double, double>> shownRange(const ViewColumns& columns);
@@ -29,8 +32,9 @@ std::optional<std::pair<double, double>> shownRange(const ViewColumns& columns);
 // for 5 s before the start.
 std::string elapsedText(int64_t seconds);
 
-// The cursor's readout at pixel column `column` of the plotting area: its time, and each shown
-// channel's value there (least and greatest where the column holds more than one record).
+// The cursor's readout at pixel column `column` of the plotting area: its elapsed time, the local
+// clock time of its records where the journal gives it, and each shown channel's value there
+// (first and last time, least and greatest value where the column holds more than one record).
 std::string cursorReadout(const ViewPicture& picture, size_t column);
 
 // The cursor at x: an upright line over the plotting area and its readout along the frame's top.

@@ -75,8 +75,14 @@ class Viewer {
   // A look at the followed file; true when the view changed.
   bool follow() {
     lookedAt_ = SDL_GetTicks64();
-    switch (followPyramid(source_.pyramid, source_.descriptor())) {
-      case FollowResult::same: return false;
+    const FollowResult result = followPyramid(source_.pyramid, source_.descriptor());
+    // The journal is looked at every time: its entry for a record may come after the record.
+    // A pyramid that stayed the same may still hold a cut last record, which has no time yet.
+    const bool clockChanged =
+        source_.clock && source_.clock->follow(result == FollowResult::same ? 0 : source_.pyramid.recordCount(),
+                                               result == FollowResult::startedAgain);
+    switch (result) {
+      case FollowResult::same: return clockChanged;
       case FollowResult::grown:
         // The first records of a file that was empty bring its channels: a view of them anew.
         if (!state_.channels().empty()) {
@@ -190,7 +196,8 @@ class Viewer {
     SDL_GetWindowSize(window_, &width, &height);
     width = std::max(width, smallestWindow);
     height = std::max(height, smallestWindow);
-    picture_ = viewPicture(state_, source_.pyramid, source_.descriptor(), width, height, source_.input.title());
+    picture_ =
+        viewPicture(state_, source_.pyramid, source_.descriptor(), width, height, source_.input.title(), source_.clock);
     plot_.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
     cairo_t* cr = cairo_create(plot_.get());
     drawPlot(cr, picture_.plot);
