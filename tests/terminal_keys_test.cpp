@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace veltor {
 namespace {
@@ -56,6 +57,41 @@ TEST(TerminalKeys, DecodesFunctionKeysAndDropsOtherSequences) {
       {"many digits stay bounded", "\x1b[99999999999~x", "<key>x"},
   };
   for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.decoded) << c.name;
+}
+
+// An other key's sequence, as a program that wants it reads it: the final byte, ESC O or ESC [,
+// the '<' mark and the numbers.
+TEST(TerminalKeys, ReportsTheSequenceOfAnOtherKey) {
+  struct SequenceCase {
+    const char* name;
+    std::string bytes;
+    char final;
+    bool ss3, marked;
+    std::vector<uint32_t> numbers;
+  };
+  const SequenceCase cases[] = {
+      {"left", "\x1b[D", 'D', false, false, {}},
+      {"application up", "\x1bOA", 'A', true, false, {}},
+      {"shift+right", "\x1b[1;2C", 'C', false, false, {1, 2}},
+      {"page down", "\x1b[6~", '~', false, false, {6}},
+      {"home, vt220", "\x1b[1~", '~', false, false, {1}},
+      {"empty first number", "\x1b[;5H", 'H', false, false, {0, 5}},
+      {"sgr mouse wheel", "\x1b[<64;12;7M", 'M', false, true, {64, 12, 7}},
+      {"sgr mouse release", "\x1b[<0;300;40m", 'm', false, true, {0, 300, 40}},
+      {"a fourth number is left out", "\x1b[1;2;3;4x", 'x', false, false, {1, 2, 3}},
+      {"numbers stay bounded", "\x1b[99999999999~", '~', false, false, {999999}},
+  };
+  for (const SequenceCase& c : cases) {
+    TerminalKeys keys;
+    TerminalKeys::Result last;
+    for (char b : c.bytes) last = keys.feed(static_cast<uint8_t>(b));
+    ASSERT_EQ(last.kind, TerminalKeys::Kind::otherKey) << c.name;
+    const TerminalKeys::Sequence& s = last.sequence;
+    EXPECT_EQ(s.final, static_cast<uint8_t>(c.final)) << c.name;
+    EXPECT_EQ(s.ss3, c.ss3) << c.name;
+    EXPECT_EQ(s.marked, c.marked) << c.name;
+    EXPECT_EQ(std::vector<uint32_t>(s.numbers.begin(), s.numbers.begin() + s.count), c.numbers) << c.name;
+  }
 }
 
 TEST(TerminalKeys, ResetForgetsAStartedSequence) {
