@@ -32,7 +32,7 @@ declare -A platform_allowed=(
 )
 # What tools/ may include beside itself: these files, and these parts of platform/.
 tools_files="app/CommandLine.h chart/Colours.h platform/screen/Framebuffer.h"
-tools_parts="base datafile"
+tools_parts="base datafile terminal"
 
 # includes FOLDER: "file:line:target" for each include of a file under FOLDER.
 includes() { grep -rnoE '^#include "[^"]+"' "$1" | sed -E 's/#include "([^"]+)"/\1/'; }

@@ -10,11 +10,18 @@ DIR receives, as the run goes:
   keys        a named pipe: bytes written to it are typed on the terminal
   modes       `stty -g` before the command and after it, one line each
   status      the command's exit status as the shell gives it (128 + N after signal N)
-The helper ends once the command and the shell around it have.
+  control     a named pipe of lines to the terminal: "size COLUMNS ROWS" sets its size (the
+              kernel tells the foreground programs with SIGWINCH), "hangup" closes its master
+              side, as a connection that is lost
+The terminal starts at PTY_SIZE=COLUMNSxROWS when that is set. The helper ends once the command
+and the shell around it have.
 """
+import fcntl
 import os
 import select
+import struct
 import sys
+import termios
 
 directory = sys.argv[1]
 command = sys.argv[2:]
@@ -22,7 +29,19 @@ keys_path = os.path.join(directory, "keys")
 if not os.path.exists(keys_path):
     os.mkfifo(keys_path)
 
+control_path = os.path.join(directory, "control")
+if not os.path.exists(control_path):
+    os.mkfifo(control_path)
+
+
+def set_size(fd, columns, rows):
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
+
 master, slave = os.openpty()
+if os.environ.get("PTY_SIZE"):
+    size_columns, size_rows = (int(n) for n in os.environ["PTY_SIZE"].split("x"))
+    set_size(slave, size_columns, size_rows)
 with open(os.path.join(directory, "tty"), "w") as f:
     f.write(os.ttyname(slave) + "\n")
 
@@ -41,9 +60,25 @@ if child == 0:
 os.close(slave)
 
 keys = os.open(keys_path, os.O_RDWR | os.O_NONBLOCK)
+control = os.open(control_path, os.O_RDWR | os.O_NONBLOCK)
+control_text = b""
+hung_up = False
 with open(os.path.join(directory, "transcript"), "ab", buffering=0) as transcript:
-    while True:
-        ready, _, _ = select.select([master, keys], [], [], 0.5)
+    while not hung_up:
+        ready, _, _ = select.select([master, keys, control], [], [], 0.5)
+        if control in ready:
+            control_text += os.read(control, 4096)
+            while b"\n" in control_text:
+                line, control_text = control_text.split(b"\n", 1)
+                words = line.decode().split()
+                if words[:1] == ["size"]:
+                    set_size(master, int(words[1]), int(words[2]))
+                elif words == ["hangup"]:
+                    os.close(master)
+                    hung_up = True
+                    break
+            if hung_up:
+                break
         if keys in ready:
             data = os.read(keys, 4096)
             # Typed a byte at a time, as a person would; a terminal in raw mode sees each.

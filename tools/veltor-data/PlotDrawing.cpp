@@ -56,28 +56,7 @@ void drawColumnRuns(cairo_t* cr, const PlotPicture& p, size_t i) {
     const double y1 = std::clamp(std::floor(p.yOf(low)), top, bottom - 1);
     cairo_rectangle(cr, p.area.left + static_cast<double>(c), y0, 1, y1 - y0 + 1);
   };
-  std::optional<size_t> before;  // the last column with records
-  for (size_t c = 0; c < columns.size(); ++c) {
-    const Column& col = columns[c];
-    if (!col.used) continue;
-    double high = col.maximum, low = col.minimum;
-    if (before) {
-      const double from = columns[*before].last;
-      const auto gap = static_cast<double>(c - *before);
-      // The line from the last column's centre to this one's, through the columns between.
-      auto along = [&](double x) { return from + (col.first - from) * x / gap; };
-      for (size_t k = *before + 1; k < c; ++k) {
-        const double x = static_cast<double>(k - *before);
-        const double a = along(x - 0.5), b = along(x + 0.5);
-        run(k, std::max(a, b), std::min(a, b));
-      }
-      const double entry = along(gap - 0.5);
-      high = std::max(high, entry);
-      low = std::min(low, entry);
-    }
-    run(c, high, low);
-    before = c;
-  }
+  forEachColumnRun(columns, run);
   setColour(cr, plotTheme(p.theme).channels[static_cast<size_t>(p.channels[i] - 1)].colour);
   cairo_save(cr);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);

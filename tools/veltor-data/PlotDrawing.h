@@ -54,6 +54,37 @@ struct Column {
   }
 };
 
+// A trace as runs of whole columns, one a column: each column with records from its least to its
+// greatest value, widened to meet the line from the column with records before it, and the
+// columns between two with records along that line. `run(column, high, low)` gets each run.
+template <typename Run>
+void forEachColumnRun(const std::vector<Column>& columns, Run run) {
+  bool begun = false;
+  size_t before = 0;  // the last column with records
+  for (size_t c = 0; c < columns.size(); ++c) {
+    const Column& col = columns[c];
+    if (!col.used) continue;
+    double high = col.maximum, low = col.minimum;
+    if (begun) {
+      const double from = columns[before].last;
+      const auto gap = static_cast<double>(c - before);
+      // The line from the last column's centre to this one's, through the columns between.
+      auto along = [&](double x) { return from + (col.first - from) * x / gap; };
+      for (size_t k = before + 1; k < c; ++k) {
+        const double x = static_cast<double>(k - before);
+        const double a = along(x - 0.5), b = along(x + 0.5);
+        run(k, std::max(a, b), std::min(a, b));
+      }
+      const double entry = along(gap - 0.5);
+      high = std::max(high, entry);
+      low = std::min(low, entry);
+    }
+    run(c, high, low);
+    before = c;
+    begun = true;
+  }
+}
+
 // Where the plotting area lies in a picture of a size: the room around it holds the title and
 // legend, the labels and the axis titles.
 struct PlotArea {

@@ -9,6 +9,7 @@
 #include "tools/veltor-data/DataTool.h"
 #include "tools/veltor-data/PlotDrawing.h"
 #include "tools/veltor-data/PyramidBuild.h"
+#include "tools/veltor-data/ViewTerminal.h"
 #include "tools/veltor-data/ViewWindow.h"
 
 namespace veltor::data {
@@ -22,13 +23,18 @@ struct ViewOptions {
   std::string file;
   PictureOptions picture;
   std::optional<bool> follow;  // --follow, --no-follow; otherwise when the file was written in the last minute
+  bool terminal = false;       // --terminal: drawn in the terminal even where a window could open
 };
 
 ViewOptions readOptions(const std::vector<std::string>& arguments) {
-  enum Option : size_t { size, help, jobs, follow, noFollow };
+  enum Option : size_t { size, help, jobs, follow, noFollow, terminal };
   using Value = OptionSpec::Value;
-  static constexpr OptionSpec specs[] = {
-      {"size", 0, Value::required}, {"help", 'h'}, {"jobs", 0, Value::required}, {"follow", 'f'}, {"no-follow", 0}};
+  static constexpr OptionSpec specs[] = {{"size", 0, Value::required},
+                                         {"help", 'h'},
+                                         {"jobs", 0, Value::required},
+                                         {"follow", 'f'},
+                                         {"no-follow", 0},
+                                         {"terminal", 't'}};
   const CommandArguments command = readArguments(specs, arguments);
   ViewOptions options;
   options.picture.size = defaultSize;
@@ -40,6 +46,7 @@ ViewOptions readOptions(const std::vector<std::string>& arguments) {
     switch (item.option) {
       case follow: options.follow = true; break;
       case noFollow: options.follow = false; break;
+      case terminal: options.terminal = true; break;
       default: break;
     }
   }
@@ -57,7 +64,7 @@ std::string stemOf(const std::string& file) {
 }  // namespace
 
 std::string viewUsage() {
-  return "usage: veltor-data view FILE [--size WIDTHxHEIGHT] [--follow | --no-follow] [--jobs N]\n";
+  return "usage: veltor-data view FILE [--terminal] [--size WIDTHxHEIGHT] [--follow | --no-follow] [--jobs N]\n";
 }
 
 std::string viewHelp() {
@@ -66,16 +73,20 @@ std::string viewHelp() {
          "Shows the data file FILE in a window to browse: the millivolts over the elapsed time in the\n"
          "chart's colours, each pixel column the least and greatest of the records it holds; the\n"
          "cursor gives the values under the pointer, with the clock time the file's time journal\n"
-         "(FILE.times) gives them.\n"
+         "(FILE.times) gives them. Where no window can be opened (no display, as over SSH), or with\n"
+         "--terminal, the view is drawn in the terminal in braille dots, each dot column the least\n"
+         "and greatest of its records.\n"
          "\n"
-         "  wheel, + and -         zoom in time around the pointer\n"
+         "  wheel, + and -         zoom in time around the pointer (the terminal: the cursor)\n"
          "  drag, arrows, PgUp/Dn  move through the file\n"
          "  0 or Home              the whole file\n"
          "  1 to 4                 show or hide a channel\n"
          "  y, Y                   fit the millivolt axis to what is shown; the full -2000 to 2000 mV\n"
-         "  s                      save what is shown as FILE-view-N.png in the current folder\n"
+         "  s                      save what is shown as FILE-view-N.png in the current folder (window)\n"
+         "  < >, Shift+Left/Right  move the cursor a column, its readout on the last line (terminal)\n"
          "  q, Esc                 end\n"
          "\n"
+         "  -t, --terminal         draw the view in the terminal even where a window can be opened\n"
          "  --size=WIDTHxHEIGHT    the window's first size (default 1200x640)\n"
          "  -f, --follow           read on as the file grows, and again from its start when it is\n"
          "                         emptied (default when it was written in the last minute)\n"
@@ -103,7 +114,16 @@ int viewCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
   ViewSource source{input, pyramid, stemOf(options.file), options.file != "-" && options.follow.value_or(recent),
                     &clock};
   if (pyramid.empty() && !source.follow) throw FileError(input.shownName() + ": no records to show");
-  runViewWindow(source, state, options.picture.size.width, options.picture.size.height, out, err);
+  // In the terminal when asked, or where no window can be opened (a machine reached over SSH).
+  if (options.terminal || !windowAvailable()) {
+    if (!terminalAvailable())
+      throw FileError(std::string(options.terminal ? "" : "no window can be opened (no display) and ") +
+                      "standard input and output are not a terminal to draw the view in; run it on a display, or in "
+                      "a terminal (over SSH: ssh -t)");
+    runViewTerminal(source, state);
+  } else {
+    runViewWindow(source, state, options.picture.size.width, options.picture.size.height, out, err);
+  }
   releaseFontCaches();
   return 0;
 }

@@ -15,6 +15,10 @@ namespace veltor::data {
 inline constexpr double boardLowest = -2000, boardHighest = 2000;
 // The least span a zoom goes down to, in seconds.
 inline constexpr double leastSpan = 4;
+// What a key or the wheel does to the span, in the window and the terminal alike.
+inline constexpr double wheelZoom = 0.8;  // of the span, per notch of the wheel or press of +
+inline constexpr double arrowPan = 0.1;   // of the span, per press of an arrow key
+inline constexpr double pagePan = 0.9;    // per PgUp or PgDn
 
 class ViewState {
  public:

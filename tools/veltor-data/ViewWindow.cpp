@@ -16,11 +16,7 @@ namespace veltor::data {
 
 namespace {
 
-constexpr double wheelZoom = 0.8;  // of the span, per notch of the wheel or press of +
-constexpr double arrowPan = 0.1;   // of the span, per press of an arrow key
-constexpr double pagePan = 0.9;    // per PgUp or PgDn
 constexpr int smallestWindow = 320;
-constexpr int followPeriodMs = 250;  // between looks at a followed file: new records within a second
 
 struct SdlVideo {
   SdlVideo() : ok(SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {}
@@ -75,26 +71,7 @@ class Viewer {
   // A look at the followed file; true when the view changed.
   bool follow() {
     lookedAt_ = SDL_GetTicks64();
-    const FollowResult result = followPyramid(source_.pyramid, source_.descriptor());
-    // The journal is looked at every time: its entry for a record may come after the record.
-    // A pyramid that stayed the same may still hold a cut last record, which has no time yet.
-    const bool clockChanged =
-        source_.clock && source_.clock->follow(result == FollowResult::same ? 0 : source_.pyramid.recordCount(),
-                                               result == FollowResult::startedAgain);
-    switch (result) {
-      case FollowResult::same: return clockChanged;
-      case FollowResult::grown:
-        // The first records of a file that was empty bring its channels: a view of them anew.
-        if (!state_.channels().empty()) {
-          state_.extend(source_.pyramid.highStamp());
-          return true;
-        }
-        [[fallthrough]];
-      case FollowResult::startedAgain:
-        state_ = ViewState(source_.pyramid.lowStamp(), source_.pyramid.highStamp(), source_.pyramid.channelCount());
-        return true;
-    }
-    return false;
+    return followView(source_, state_);
   }
 
   double anchorAt(int x) const {

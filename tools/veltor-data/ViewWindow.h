@@ -4,22 +4,10 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/veltor-data/ClockTimes.h"
-#include "tools/veltor-data/DataInput.h"
-#include "tools/veltor-data/MinMaxPyramid.h"
+#include "tools/veltor-data/ViewSource.h"
 #include "tools/veltor-data/ViewState.h"
 
 namespace veltor::data {
-
-// The file a view shows, and its pyramid.
-struct ViewSource {
-  const DataInput& input;
-  MinMaxPyramid& pyramid;
-  std::string stem;             // the file's name without its folder and extension, for the pictures saved
-  bool follow = false;          // a file that grows is read on, and one emptied read again
-  ClockTimes* clock = nullptr;  // the clock times its journal gives; followed with the file
-  int descriptor() const { return ::fileno(input.file()); }
-};
 
 // Whether a window can be opened here (a display to show it on).
 bool windowAvailable();
