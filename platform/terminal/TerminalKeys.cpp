@@ -7,7 +7,7 @@ namespace veltor {
 namespace {
 constexpr uint8_t escapeByte = 0x1B;
 constexpr size_t largestNumbers = std::tuple_size_v<decltype(TerminalKeys::Sequence::numbers)>;
-}
+}  // namespace
 
 void TerminalKeys::reset() { state_ = State::ground; }
 

@@ -22,10 +22,10 @@ class TerminalKeys {
   // (ESC [ 1 ; 2 D is Shift+Left: final 'D', numbers 1 and 2; ESC [ < 0 ; 5 ; 3 M a mouse press).
   struct Sequence {
     uint8_t final = 0;
-    bool ss3 = false;                  // began ESC O
-    bool marked = false;               // a '<' before the numbers (xterm's SGR mouse reports)
+    bool ss3 = false;                   // began ESC O
+    bool marked = false;                // a '<' before the numbers (xterm's SGR mouse reports)
     std::array<uint32_t, 3> numbers{};  // each capped; 0 where not given
-    uint8_t count = 0;                 // the numbers given
+    uint8_t count = 0;                  // the numbers given
   };
   struct Result {
     Kind kind = Kind::none;

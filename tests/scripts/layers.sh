@@ -31,7 +31,7 @@ declare -A platform_allowed=(
   [sim]="sim base port datafile"
 )
 # What tools/ may include beside itself: these files, and these parts of platform/.
-tools_files="app/CommandLine.h chart/Colours.h platform/screen/Framebuffer.h"
+tools_files="app/CommandLine.h chart/Colours.h platform/screen/Framebuffer.h platform/screen/VideoDriver.h"
 tools_parts="base datafile terminal"
 
 # includes FOLDER: "file:line:target" for each include of a file under FOLDER.

@@ -5,8 +5,8 @@ Usage: pty_screen.py TRANSCRIPT COLUMNS ROWS [OFFSET]
   Prints the screen's rows, trailing blanks cut, after the transcript's bytes from OFFSET on (0:
   all of them; a later offset for what a program drew once the terminal changed size).
 Usage: pty_screen.py TRANSCRIPT COLUMNS ROWS OFFSET --cell COLUMN ROW
-  Prints the cell at COLUMN, ROW (from 0): its character, its colour (pyte's name or RRGGBB;
-  "default") and "reverse" when shown reversed.
+  Prints the cell at COLUMN, ROW (from 0): its character as U+XXXX, its colour (pyte's name or
+  RRGGBB; "default") and "reverse" or "plain".
 """
 import sys
 
@@ -21,7 +21,7 @@ screen = pyte.Screen(columns, rows)
 pyte.ByteStream(screen).feed(data)
 if len(sys.argv) > 5 and sys.argv[5] == "--cell":
     cell = screen.buffer[int(sys.argv[7])][int(sys.argv[6])]
-    print(cell.data, cell.fg, "reverse" if cell.reverse else "plain")
+    print("U+%04X" % ord(cell.data[0]), cell.fg, "reverse" if cell.reverse else "plain")
 else:
     for line in screen.display:
         print(line.rstrip())

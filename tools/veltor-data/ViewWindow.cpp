@@ -1,12 +1,16 @@
 #include "tools/veltor-data/ViewWindow.h"
 
 #include <SDL.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "platform/screen/VideoDriver.h"
 #include "tools/veltor-data/DataTool.h"
 #include "tools/veltor-data/OutputFile.h"
 #include "tools/veltor-data/PyramidBuild.h"
@@ -235,8 +239,19 @@ class Viewer {
 }  // namespace
 
 bool windowAvailable() {
+  // As the logger chooses: Wayland only where a compositor can be reached (libwayland's complaint
+  // spared), and SDL's fall-back of drawing off screen is no window anybody would see.
+  std::vector<std::string> drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) drivers.emplace_back(SDL_GetVideoDriver(i));
+  const auto environment = [](const char* name) { return std::getenv(name); };
+  if (const std::string chosen = chooseVideoDrivers(environment, drivers); !chosen.empty())
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, chosen.c_str());
   SdlVideo video;
-  return video.ok;
+  if (!video.ok) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  return driver == nullptr || strcasecmp(driver, "offscreen") != 0 ||
+         (requested != nullptr && strcasecmp(requested, "offscreen") == 0);
 }
 
 void runViewWindow(const ViewSource& source, ViewState& state, int width, int height, std::FILE* out, std::FILE* err) {
