@@ -87,8 +87,9 @@ class Viewer {
     SDL_GetMouseState(&x, nullptr);
     return x;
   }
-  double pointerAnchor() const {
-    const double a = anchorAt(pointerX());
+  double pointerAnchor() const { return anchorOf(pointerX()); }
+  double anchorOf(int x) const {
+    const double a = anchorAt(x);
     return a >= 0 && a <= 1 ? a : 0.5;
   }
 
@@ -104,7 +105,8 @@ class Viewer {
         break;
       case SDL_MOUSEWHEEL:
         if (event.wheel.y != 0) {
-          state_.zoom(std::pow(wheelZoom, event.wheel.y), pointerAnchor());
+          // Where the pointer was at the notch: it may have moved on before the notch is handled.
+          state_.zoom(std::pow(wheelZoom, event.wheel.y), anchorOf(event.wheel.mouseX));
           changed = true;
         }
         break;
