@@ -54,7 +54,7 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v pyt
   (
     unset SDL_VIDEODRIVER
     start_run 200 1
-    wait_window '^VELTOR data logger \(simulated board\)$' 50 ||
+    wait_window '^VELTOR data logger \(simulated board\)$' ||
       { bad "closed window: no window appeared"; kill -9 "$pid"; exit 1; }
     sleep 2.3
     python3 "$(dirname "$0")/close_window.py" "$window" || bad "closed window: could not send the delete request"

@@ -31,7 +31,7 @@ fail() { echo "FAIL: $*"; cat "$work/view.err" "$work/sim.err" 2>/dev/null; exit
 cd "$work" || exit 1
 export XDG_CACHE_HOME=$work/cache
 source "$source_dir/../tools/xvfb.bash"
-start_xvfb "$work"
+start_xvfb "$work" || fail "no X server answered"
 unset SDL_VIDEODRIVER
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
@@ -50,25 +50,14 @@ wait_for() {
   return 1
 }
 records_at_least() { [ -s run.dat ] && [ "$(wc -l <run.dat)" -ge "$1" ]; }
-wait_for 150 records_at_least 3 || fail "the logger wrote no records"
+wait_for 300 records_at_least 3 || fail "the logger wrote no records within 30 s"
 
 "$data" view run.dat --size 800x400 >view.out 2>view.err &
 view_pid=$!
-window=
-# The view's window, once the same one has been there a moment: SDL may make it again as it
-# opens, and a window seen then is gone a moment later.
-stable_window() {
-  local first
-  first=$(xdotool search --onlyvisible --pid "$view_pid" --name "^veltor-data view: " 2>/dev/null | tail -1)
-  [ -n "$first" ] || return 1
-  sleep 0.3
-  window=$(xdotool search --onlyvisible --pid "$view_pid" --name "^veltor-data view: " 2>/dev/null | tail -1)
-  [ "$window" = "$first" ] && xdotool getwindowname "$window" >/dev/null 2>&1
-}
-wait_for 100 stable_window || fail "no window of the view appeared"
+wait_window "^veltor-data view: " 30 "$view_pid" 2>window.err || fail "no window of the view appeared: $(cat window.err)"
 title_holds() { case "$(xdotool getwindowname "$window")" in *"$1"*) return 0 ;; esac; return 1; }
 # The plotting area of 800 x 400 runs over columns 78 to 775: the last column holds the last record.
-xdotool mousemove --window "$window" 775 200
+xdotool mousemove --sync --window "$window" 775 200
 
 # Each new record at the end within a second of its line's end (polled: up to 1.5 s): the cursor
 # there reads that record or a later one, with its local clock time to the second (csv's time
@@ -88,39 +77,40 @@ shows_from() {
 }
 for _ in 1 2 3; do
   before=$(last_stamp)
-  wait_for 30 eval '[ "$(last_stamp)" != "$before" ]' || fail "the logger wrote no new record after $before"
+  wait_for 100 eval '[ "$(last_stamp)" != "$before" ]' || fail "the logger wrote no new record after $before"
   stamp=$(last_stamp)
   wait_for 15 shows_from "$stamp" ||
     fail "the view did not show the record of $stamp within a second: '$(xdotool getwindowname "$window")'"
 done
 
 # Zoomed in at the left end: the view no longer shows the end and stays where it is.
-xdotool mousemove --window "$window" 78 200
+xdotool mousemove --sync --window "$window" 78 200
 xdotool click --repeat 3 --delay 30 4
-wait_for 20 shows_from 00:00:00 && [ "$(shown_stamp)" = 00:00:00 ] || fail "the cursor at the left end is not at the first record"
+wait_for 200 eval 'shows_from 00:00:00 && [ "$(shown_stamp)" = 00:00:00 ]' ||
+  fail "the cursor at the left end is not at the first record: '$(xdotool getwindowname "$window")'"
 held=$(xdotool getwindowname "$window")
-wait_for 30 eval '[ "$(last_stamp)" != "$stamp" ]' || fail "the logger wrote no new record"
+wait_for 100 eval '[ "$(last_stamp)" != "$stamp" ]' || fail "the logger wrote no new record"
 sleep 1.2
 [ "$(xdotool getwindowname "$window")" = "$held" ] || fail "a view away from the end moved: '$held' became '$(xdotool getwindowname "$window")'"
 
 # F2 empties the file; the view starts again with the whole of what the file now holds.
 printf '\033OQ' >&3
-wait_for 50 eval '[ "$(head -c 8 run.dat)" = "00:00:00" ] && records_at_least 1 && [ "$(wc -l <run.dat)" -le 3 ]' ||
+wait_for 100 eval '[ "$(head -c 8 run.dat)" = "00:00:00" ] && records_at_least 1 && [ "$(wc -l <run.dat)" -le 3 ]' ||
   fail "F2 did not start the file again"
 # Once the new records span more than the least span a view shows, the last is at the right end.
-wait_for 100 records_at_least 6 || fail "the logger wrote no records after F2"
-xdotool mousemove --window "$window" 775 200
-wait_for 20 eval 'case $(shown_stamp) in 00:00:0*) shows_from 00:00:00 ;; *) false ;; esac' ||
+wait_for 200 records_at_least 6 || fail "the logger wrote no records after F2"
+xdotool mousemove --sync --window "$window" 775 200
+wait_for 200 eval 'case $(shown_stamp) in 00:00:0*) shows_from 00:00:00 ;; *) false ;; esac' ||
   fail "after F2 the view did not start again: '$(xdotool getwindowname "$window")' for $(last_stamp)"
 
 xdotool key --window "$window" q 2>/dev/null
-wait_for 50 eval '! kill -0 "$view_pid" 2>/dev/null' || fail "q did not end the view"
+wait_for 300 eval '! kill -0 "$view_pid" 2>/dev/null' || fail "q did not end the view"
 wait "$view_pid"
 status=$?
 view_pid=
 [ $status -eq 0 ] || fail "the view ended with status $status"
 printf '\033OP' >&3
 exec 3>&-
-wait_for 50 eval '! kill -0 "$sim_pid" 2>/dev/null' || fail "F1 did not end the logger"
+wait_for 300 eval '! kill -0 "$sim_pid" 2>/dev/null' || fail "F1 did not end the logger"
 sim_pid=
 echo "view follows a running log: ok (records within a second, a view away from the end held, F2)"

@@ -63,7 +63,7 @@ expect_status 2 "--size takes WIDTHxHEIGHT" view step.dat --size 100x100
 expect_status 2 "usage: veltor-data view FILE" view step.dat --frobnicate
 
 source "$source_dir/../tools/xvfb.bash"
-start_xvfb "$work"
+start_xvfb "$work" || fail "no X server answered"
 unset SDL_VIDEODRIVER
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
@@ -72,25 +72,19 @@ start_view() {
   "$data" view "$@" >out 2>err &
   pid=$!
   # Its own window: one of the view before may still be on the display a moment after its end.
-  # SDL may make the window again as it opens: the same one seen twice, a moment apart.
-  window=
-  local first
-  for _ in $(seq 100); do
-    first=$(xdotool search --onlyvisible --pid "$pid" --name '^veltor-data view: ' 2>/dev/null | tail -1)
-    if [ -n "$first" ]; then
-      sleep 0.3
-      window=$(xdotool search --onlyvisible --pid "$pid" --name '^veltor-data view: ' 2>/dev/null | tail -1)
-      [ "$window" = "$first" ] && xdotool getwindowname "$window" >/dev/null 2>&1 && break
-      window=
-    fi
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no window of veltor-data view appeared"
-  xdotool mousemove --sync 1279 1023  # off the window: no cursor over the picture
+  wait_window '^veltor-data view: ' 30 "$pid" 2>"$work/window.err" ||
+    fail "veltor-data view $*: no window appeared: $(cat "$work/window.err")"
+  pointer_off
+}
+# pointer_off: the pointer off the window, and the window shown without the cursor (its title
+# loses the readout): a picture compared or saved next holds no cursor.
+pointer_off() {
+  xdotool mousemove --sync 1279 1023
+  title_is "veltor-data view: step.dat" "the pointer left the window"
 }
 # end_view HOW: waits for the view to end after HOW; it must end with status 0.
 end_view() {
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$pid" 2>/dev/null && fail "$1 did not end the view"
   wait "$pid"
   local status=$?
@@ -104,7 +98,8 @@ pixels_of() {
   convert "$1" -crop "$(($4 - $2 + 1))x$(($5 - $3 + 1))+$2+$3" +repage -depth 8 txt:- |
     grep -o '#[0-9A-F]\{6\}' | tr -d '#' | sort -u
 }
-# golden NAME: polls until the window equals tests/data/NAME.png (5 s), or writes NAME.actual.png.
+# The polls below give a loaded machine 20 s; they end as soon as the window is as expected.
+# golden NAME: polls until the window equals tests/data/NAME.png, or writes NAME.actual.png.
 golden() {
   local reference=$golden_dir/$1.png
   if [ -n "${VELTOR_UPDATE_GOLDEN:-}" ]; then
@@ -114,7 +109,7 @@ golden() {
     return
   fi
   local differing=
-  for _ in $(seq 50); do
+  for _ in $(seq 200); do
     shot "$work/$1.png"
     differing=$(compare -metric AE "$work/$1.png" "$reference" null: 2>&1) && [ "$differing" = 0 ] && return
     sleep 0.1
@@ -122,13 +117,39 @@ golden() {
   cp "$work/$1.png" "$golden_dir/$1.actual.png"
   fail "$1: $differing pixels differ from $reference (the window is in $golden_dir/$1.actual.png)"
 }
-# title_holds TEXT: polls until the window's title holds TEXT (5 s).
+# title_holds TEXT [AFTER]: polls until the window's title holds TEXT.
 title_holds() {
-  for _ in $(seq 50); do
+  for _ in $(seq 200); do
     case "$(xdotool getwindowname "$window")" in *"$1"*) return 0 ;; esac
     sleep 0.1
   done
-  fail "the window's title is '$(xdotool getwindowname "$window")', not holding '$1'"
+  fail "${2:+after $2: }the window's title is '$(xdotool getwindowname "$window")', not holding '$1'"
+}
+# title_is TEXT AFTER: polls until the window's title is TEXT.
+title_is() {
+  for _ in $(seq 200); do
+    [ "$(xdotool getwindowname "$window")" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "after $2 the window's title is '$(xdotool getwindowname "$window")', not '$1'"
+}
+# window_equals FILE WHAT: polls until the window equals the picture FILE.
+window_equals() {
+  local differing=
+  for _ in $(seq 200); do
+    shot "$work/now.png"
+    differing=$(compare -metric AE "$1" "$work/now.png" null: 2>&1) && [ "$differing" = 0 ] && return 0
+    sleep 0.1
+  done
+  fail "$2: $differing pixels differ between $1 ($(identify -format %wx%h "$1")) and the window ($(identify -format %wx%h "$work/now.png"))"
+}
+# saved N: polls until s has saved step-view-N.png and said so.
+saved() {
+  for _ in $(seq 200); do
+    [ -s "step-view-$1.png" ] && grep -qx "veltor-data view: the view is saved in step-view-$1.png" out && return 0
+    sleep 0.1
+  done
+  fail "s did not save step-view-$1.png or say where it saved the view: '$(cat out)'"
 }
 
 # An 800 x 400 window: the plotting area is columns 78 to 775 and rows 44 to 343, 698 columns
@@ -143,51 +164,45 @@ pixels_of "$work/view_whole.png" 440 80 700 83 | grep -vx AA0000 >/dev/null || f
 
 # The readout under the pointer: column 485 holds the record of 417 s alone.
 expected=$(sed -n '418p' step.dat | tr -d '\r%+' | awk '{printf "%s  ch1 %s mV  ch2 %s mV", $1, $2, $3}')
-xdotool mousemove --window "$window" 563 200
-title_holds "|  $expected"
+xdotool mousemove --sync --window "$window" 563 200
+title_holds "|  $expected" "the pointer at column 563"
 
 # s: the picture shown, without the cursor, saved by the plot's drawing in the current folder.
-xdotool mousemove --sync 1279 1023
+pointer_off
 xdotool key --window "$window" s
-for _ in $(seq 50); do [ -s step-view-1.png ] && grep -q 'saved in step-view-1.png' out && break; sleep 0.1; done
-grep -qx 'veltor-data view: the view is saved in step-view-1.png' out || fail "s did not say where it saved the view: $(cat out)"
-shot "$work/now.png"
-differing=$(compare -metric AE step-view-1.png "$work/now.png" null: 2>&1)
-[ "$differing" = 0 ] || fail "the saved picture differs from the window in $differing pixels"
+saved 1
+window_equals step-view-1.png "s"
 
 # Ten notches of the wheel at the spike's column: the span shrinks to 0.8^10 of itself and the
 # instant under the pointer stays there, so the spike's peak lies right of the pointer by less
 # than what one column of the whole view has become (1 / 0.8^10 = 9.3 columns), not elsewhere.
-xdotool mousemove --window "$window" 563 200
+xdotool mousemove --sync --window "$window" 563 200
 xdotool click --repeat 10 --delay 30 4
-xdotool mousemove --sync 1279 1023
+pointer_off
 golden view_zoomed
 pixels_of "$work/view_zoomed.png" 563 80 573 83 | grep -qx AA0000 || fail "the zoom moved the spike from the pointer"
 pixels_of "$work/view_zoomed.png" 79 78 562 85 | grep -qx AA0000 && fail "the zoomed spike peaks left of the pointer"
 xdotool key --window "$window" 0
 golden view_whole
 
-# A resize: the picture is drawn again at the new size, the same as s draws it.
-xdotool windowsize "$window" 900 500
-for _ in $(seq 50); do
-  shot "$work/resized.png"
-  [ "$(identify -format %wx%h "$work/resized.png")" = 900x500 ] && break
-  sleep 0.1
-done
+# A resize: the picture is drawn again at the new size, the same as s draws it. The view has drawn
+# it once the cursor reads a record at column 850, beyond the plotting area of 800 x 400.
+xdotool windowsize --sync "$window" 900 500
+xdotool mousemove --sync --window "$window" 850 200
+title_holds "|  00:09:" "the resize to 900x500, the pointer at column 850"
+pointer_off
 xdotool key --window "$window" s
-for _ in $(seq 50); do [ -s step-view-2.png ] && break; sleep 0.1; done
+saved 2
 [ "$(identify -format %wx%h step-view-2.png)" = 900x500 ] || fail "after a resize s saved $(identify -format %wx%h step-view-2.png)"
-shot "$work/resized.png"
-differing=$(compare -metric AE step-view-2.png "$work/resized.png" null: 2>&1)
-[ "$differing" = 0 ] || fail "after the resize the window differs from the picture of its size in $differing pixels"
+window_equals step-view-2.png "the window resized to 900x500 and the picture s saved"
 xdotool key --window "$window" q 2>/dev/null  # the key's release finds no window
 end_view q
 
 # 298 columns for 600 records: the column of 417 s holds 417 and 418 s, so the readout gives
 # channel 2's least and greatest.
 start_view step.dat --size 400x320
-xdotool mousemove --window "$window" $((78 + 417 * 298 / 599)) 150
-title_holds "|  00:06:57 to 00:06:58 (2 records)  ch1 500.00 mV  ch2 -200.00 to 1500.00 mV"
+xdotool mousemove --sync --window "$window" $((78 + 417 * 298 / 599)) 150
+title_holds "|  00:06:57 to 00:06:58 (2 records)  ch1 500.00 mV  ch2 -200.00 to 1500.00 mV" "the pointer at 417 s of 400x320"
 xdotool key --window "$window" Escape 2>/dev/null
 end_view Esc
 

@@ -25,36 +25,52 @@ cleanup() {
 trap cleanup EXIT
 # A screen of 1280 x 1024 takes the 640 x 480 screen at scale 2 with room to spare. Xvfb picks a
 # free display itself, so that scripts run side by side never meet on one.
-. "$source_dir/../tools/xvfb.bash"
-start_xvfb "$work"
 fail() { echo "FAIL: $*"; [ -s "$work/err" ] && cat "$work/err"; exit 1; }
+. "$source_dir/../tools/xvfb.bash"
+start_xvfb "$work" || fail "no X server answered"
 
 unset SDL_VIDEODRIVER
 # The X server's OpenGL driver, loaded by SDL's renderer and unloaded at SDL_Quit, leaves blocks
 # that a sanitizer build reports from an unknown module; the pipe tests check our own leaks.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 # Starts veltor-sim on a fifo and answers the dialogue: LPT1, one set an hour (so the picture
-# holds still) or the interval given, one channel or the count given, no file, start. Sets pid and
-# window.
+# holds still) or the interval given, one channel or the count given, into the data file
+# $work/run.dat, start. Sets pid and window. The file's records tell when a set has been taken.
 start_sim() {
-  rm -f "$work/input"
+  rm -f "$work/input" "$work/run.dat"
   mkfifo "$work/input"
   VELTOR_SCREEN_DUMP="$work/framebuffer.png" "$sim" <"$work/input" >"$work/out" 2>"$work/err" &
   pid=$!
   exec 3>"$work/input"
-  printf '1\n%s\n%s\nN\nY\n' "${1:-3600}" "${2:-1}" >&3
-  window=
-  for _ in $(seq 100); do
-    window=$(xdotool search --name '^VELTOR data logger \(simulated board\)$' 2>/dev/null | head -1)
-    [ -n "$window" ] && return
-    kill -0 "$pid" 2>/dev/null || fail "veltor-sim ended before its window opened"
+  printf '1\n%s\n%s\nY\n%s\nY\n' "${1:-3600}" "${2:-1}" "$work/run.dat" >&3
+  wait_window '^VELTOR data logger \(simulated board\)$' 30 "$pid" 2>"$work/window.err" ||
+    fail "no window titled \"VELTOR data logger (simulated board)\" appeared: $(cat "$work/window.err")"
+}
+# records: the whole records of the data file.
+records() { cat "$work/run.dat" 2>/dev/null | wc -l; }
+# Waits until the data file holds more than N whole records (30 s); a set's record is written once
+# its points and readouts are drawn.
+records_beyond() {
+  for _ in $(seq 300); do
+    [ "$(records)" -gt "$1" ] && return 0
     sleep 0.1
   done
-  fail "no window titled \"VELTOR data logger (simulated board)\" appeared"
+  fail "the data file holds $(records) records after 30 s, expected more than $1"
+}
+# still_shot: the window's picture into $work/shot.png once two shots in a row are the same: the
+# window's thread shows a picture up to a frame after it is drawn.
+still_shot() {
+  for _ in $(seq 100); do
+    import -window root -crop "${width}x${height}+${x}+${y}" +repage "$work/shot.png" || fail "no screenshot"
+    [ -f "$work/before.png" ] && [ "$(compare -metric AE "$work/shot.png" "$work/before.png" null: 2>&1)" = 0 ] &&
+      { rm -f "$work/before.png"; return 0; }
+    mv "$work/shot.png" "$work/before.png"
+  done
+  fail "the window's picture did not hold still over 100 shots"
 }
 # Waits for veltor-sim to end; sets status.
 wait_sim() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -80,12 +96,12 @@ height=$(sed -n 's/^HEIGHT=//p' "$work/geometry")
 [ "$width" -eq 1280 ] && [ "$height" -eq 960 ] ||
   fail "the window is ${width}x${height}, expected 1280x960 (scale 2 on a 1280x1024 screen)"
 
-sleep 2  # the chart is drawn and the first set taken
-import -window root -crop "${width}x${height}+${x}+${y}" +repage "$work/shot.png" || fail "no screenshot"
+records_beyond 0  # the chart is drawn and the first set taken
+still_shot
 
 # F1 through XTEST to the window under the pointer.
-xdotool mousemove $((x + 20)) $((y + 20))
-xdotool windowfocus "$window" 2>/dev/null
+xdotool mousemove --sync $((x + 20)) $((y + 20))
+xdotool windowfocus --sync "$window" 2>/dev/null
 xdotool key F1
 wait_sim F1
 [ $status -eq 0 ] || fail "exit status $status after F1, expected 0"
@@ -113,30 +129,31 @@ done
 
 # Closing the window (the window manager's delete request) ends the run like F1.
 start_sim
-sleep 1
+records_beyond 0
 python3 "$source_dir/scripts/close_window.py" "$window" || fail "could not ask the window to close"
 wait_sim "closing the window"
 [ $status -eq 0 ] || fail "exit status $status after the window was closed, expected 0"
 
 # A set a second changes the window in a few places only, painted and sent alone: after some sets
-# the window must still equal the framebuffer. Sets start just after the half second, so the shot
-# is taken from .70 of a second on and F1 follows; a set that falls in between anyway (a stalled
-# machine) is given two more tries.
+# the window must still equal the framebuffer. The shot is taken as soon as a set's record is
+# written and F1 follows on the terminal at once; a set that falls in between anyway (a stalled
+# machine: the file holds another record, or the next one was begun) is given more tries.
 same=
-for attempt in 1 2 3; do
+tries=
+for attempt in 1 2 3 4 5; do
   start_sim 1 4
-  sleep 4
-  until [ "$((10#$(date +%N) / 10000000))" -ge 70 ] && [ "$((10#$(date +%N) / 10000000))" -le 90 ]; do sleep 0.01; done
+  records_beyond 3
+  records_beyond "$(records)"
+  shown=$(records)
   import -window root -crop "${width}x${height}+${x}+${y}" +repage "$work/shot.png" || fail "no screenshot"
-  xdotool mousemove $((x + 20)) $((y + 20))
-  xdotool windowfocus "$window" 2>/dev/null
-  xdotool key F1
+  printf '\033OP' >&3
   wait_sim F1
   [ $status -eq 0 ] || fail "exit status $status after F1 with a set a second, expected 0"
   convert "$work/framebuffer.png" -scale 200% "$work/expected.png"
   differing=$(compare -metric AE "$work/shot.png" "$work/expected.png" null: 2>&1)
   [ "$differing" = "0" ] && { same=1; break; }
+  tries+=" $attempt: $differing pixels, records $shown at the shot, $(records) at the end;"
 done
-[ -n "$same" ] || fail "$differing pixels of the window differ from the framebuffer after sets a second apart"
+[ -n "$same" ] || fail "the window differs from the framebuffer after sets a second apart, try$tries"
 
 echo "window under Xvfb: ok ($(echo $colours | wc -w) colours, scale 2, sets a second apart)"
