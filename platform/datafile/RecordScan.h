@@ -20,9 +20,9 @@ namespace scan {
 inline bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 inline int digit(char c) { return c - '0'; }
 
-// Bytes the scan may read past the line feed after the data: two values are taken 16 bytes at a
-// time.
-inline constexpr size_t readAhead = 16;
+// Bytes the scan may read past the line feed after the data: four values are taken 32 bytes at
+// a time.
+inline constexpr size_t readAhead = 32;
 
 inline uint64_t load8(const char* p) {
   uint64_t v;
@@ -126,6 +126,73 @@ inline uint64_t loggerPicture(unsigned digits) {
   return false;
 #endif
 }
+
+// Four values side by side as loggerField reads each, 32 bytes from the blank before the first,
+// taken at once with SSE2 and a blank or line end after them: their hundredths and texts, as
+// loggerField gives them; false for anything else (the values are then read one pair or one
+// value at a time). Each field is checked by which of its bytes are digits, signs, blanks and
+// the point, 32 bytes of each kind as one word.
+[[gnu::always_inline]] inline bool loggerFieldQuad(const char* p, int64_t* hundredths, std::string_view* values) {
+#if defined(__SSE2__)
+  if (p[32] != ' ' && p[32] != '\r' && p[32] != '\n') return false;
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  const __m128i zeroDigit = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9);
+  const __m128i valuesA = _mm_sub_epi8(a, zeroDigit), valuesB = _mm_sub_epi8(b, zeroDigit);
+  const __m128i digitsA = _mm_cmpeq_epi8(_mm_min_epu8(valuesA, nine), valuesA);
+  const __m128i digitsB = _mm_cmpeq_epi8(_mm_min_epu8(valuesB, nine), valuesB);
+  const __m128i minusA = _mm_cmpeq_epi8(a, _mm_set1_epi8('-')), minusB = _mm_cmpeq_epi8(b, _mm_set1_epi8('-'));
+  const __m128i plus = _mm_set1_epi8('+'), blank = _mm_set1_epi8(' '), point = _mm_set1_epi8('.');
+  const auto both = [](__m128i low, __m128i high) {
+    return static_cast<uint32_t>(_mm_movemask_epi8(low)) | static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16;
+  };
+  const uint32_t digits = both(digitsA, digitsB);
+  const uint32_t signs = both(_mm_or_si128(_mm_cmpeq_epi8(a, plus), minusA), _mm_or_si128(_mm_cmpeq_epi8(b, plus), minusB));
+  const uint32_t blanks = both(_mm_cmpeq_epi8(a, blank), _mm_cmpeq_epi8(b, blank));
+  const uint32_t points = both(_mm_cmpeq_epi8(a, point), _mm_cmpeq_epi8(b, point));
+  // Per field: digits at bytes 4, 6 and 7, and at 3, or 3 and 2; none at 0, 1 and 5; the sign
+  // just before the first digit, the point at 5, blanks in every other byte.
+  constexpr uint32_t pointAt = 0x20202020u;
+  const uint32_t sign = (digits >> 1) & ~digits & 0x0E0E0E0Eu;
+  if ((digits & 0xF3F3F3F3u) != 0xD0D0D0D0u || (digits & ~(digits >> 1) & 0x04040404u) != 0 || signs != sign ||
+      points != pointAt || blanks != ~(digits | sign | pointAt))
+    return false;
+  // Each value's digits b1 b2 b3 b4 . b6 b7 as pairs b1, b2 b3, b4, b6 b7, then as two numbers
+  // of three digits, then as one; negated where the sign is "-".
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i digitValuesA = _mm_and_si128(valuesA, digitsA), digitValuesB = _mm_and_si128(valuesB, digitsB);
+  const __m128i pairWeights = _mm_set_epi16(1, 10, 0, 1, 1, 10, 1, 0);
+  const __m128i pairsA = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(digitValuesA, zero), pairWeights),
+                                         _mm_madd_epi16(_mm_unpackhi_epi8(digitValuesA, zero), pairWeights));
+  const __m128i pairsB = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(digitValuesB, zero), pairWeights),
+                                         _mm_madd_epi16(_mm_unpackhi_epi8(digitValuesB, zero), pairWeights));
+  const __m128i hundreds = _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100);
+  const __m128i threes = _mm_packs_epi32(_mm_madd_epi16(pairsA, hundreds), _mm_madd_epi16(pairsB, hundreds));
+  const __m128i wholes = _mm_madd_epi16(threes, _mm_set_epi16(1, 1000, 1, 1000, 1, 1000, 1, 1000));
+  const __m128i one = _mm_set1_epi8(1);
+  const __m128i negative = _mm_sub_epi32(zero, _mm_packs_epi32(_mm_sad_epu8(_mm_and_si128(minusA, one), zero),
+                                                               _mm_sad_epu8(_mm_and_si128(minusB, one), zero)));
+  const __m128i signed32 = _mm_sub_epi32(_mm_xor_si128(wholes, negative), negative);
+  const __m128i high = _mm_srai_epi32(signed32, 31);  // "-0.00" is 0
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(hundredths), _mm_unpacklo_epi32(signed32, high));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(hundredths + 2), _mm_unpackhi_epi32(signed32, high));
+  // Each text from its sign when it is "-", else after it, to the field's end: as long as its
+  // digits, point and "-" together.
+  const __m128i textA = _mm_sad_epu8(_mm_and_si128(_mm_or_si128(_mm_or_si128(digitsA, minusA), _mm_cmpeq_epi8(a, point)), one), zero);
+  const __m128i textB = _mm_sad_epu8(_mm_and_si128(_mm_or_si128(_mm_or_si128(digitsB, minusB), _mm_cmpeq_epi8(b, point)), one), zero);
+  const auto text = [&](int i, int length) {
+    values[i] = std::string_view(p + 8 * (i + 1) - length, static_cast<size_t>(length));
+  };
+  text(0, _mm_extract_epi16(textA, 0));
+  text(1, _mm_extract_epi16(textA, 4));
+  text(2, _mm_extract_epi16(textB, 0));
+  text(3, _mm_extract_epi16(textB, 4));
+  return true;
+#else
+  (void)p, (void)hundredths, (void)values;
+  return false;
+#endif
+}
 }  // namespace scan
 
 // The line at `p` in the logger's layout, read up to and including its line feed: the record is
@@ -153,8 +220,11 @@ inline const char* scanLoggerLine(const char* p, ScannedRecord& r) {
   if ((clock & 0xFF0000FFull) != 0x3A00003Aull ||
       (scan::digitBytes(clock) & 0x0000808000808000ull) != 0x0000808000808000ull)
     return nullptr;
-  const auto minutes = static_cast<int>(((clock >> 8) & 0xF) * 10 + ((clock >> 16) & 0xF));
-  const auto seconds = static_cast<int>(((clock >> 32) & 0xF) * 10 + ((clock >> 40) & 0xF));
+  // Each byte the tens of a pair times ten and the digit after it: minutes in byte 1, seconds in 4.
+  const uint64_t pairDigits = clock & 0x00000F0F000F0F00ull;
+  const uint64_t pairs = pairDigits * 10 + (pairDigits >> 8);
+  const auto minutes = static_cast<int>((pairs >> 8) & 0xFF);
+  const auto seconds = static_cast<int>((pairs >> 32) & 0xFF);
   if (minutes > 59 || seconds > 59) return nullptr;
   p += 6;
   r.stamped = true;
@@ -164,6 +234,11 @@ inline const char* scanLoggerLine(const char* p, ScannedRecord& r) {
   r.inexact = 0;
   int count = 0;
   while (*p == ' ') {
+    if (count == 0 && scan::loggerFieldQuad(p, r.hundredths.data(), r.values.data())) {
+      count = 4;
+      p += 32;
+      continue;
+    }
     if (count + 2 <= largestChannelCount) {
       const auto index = static_cast<size_t>(count);
       const char* text[2];

@@ -44,6 +44,7 @@ struct ChannelFigures {
   Extreme minimum, maximum;
   bool allExact = true;
   Wide sum = 0, squares = 0;    // of the hundredths
+  int64_t recent = 0;           // of the hundredths addExact took since the last fold()
   bool running = false;         // keeps the running sums too, in the file's order:
   uint64_t runningCount = 0;    // values in them
   double mean = 0, spread = 0;  // the running mean and sum of squared deviations
@@ -52,17 +53,34 @@ struct ChannelFigures {
   // comparison most values need. They are the extremes' hundredths when those are exact.
   int64_t lowest = INT64_MAX, highest = INT64_MIN;
 
+  // An exact value, without the running sums: what nearly every value of a file takes.
+  [[gnu::always_inline]] void addExact(const ScannedRecord& r, int c) {
+    const int64_t h = r.hundredths[static_cast<size_t>(c)];
+    if (h < lowest || h > highest) [[unlikely]]
+      extreme(r, c, h);
+    recent += h;
+    squares += static_cast<Wide>(h) * h;
+    ++count;
+  }
+  // Into the sum once in a while: at most foldEvery values of twelve digits fit 64 bits.
+  static constexpr uint64_t foldEvery = uint64_t{1} << 20;
+  void fold() {
+    sum += recent;
+    recent = 0;
+  }
+  [[gnu::noinline]] void extreme(const ScannedRecord& r, int c, int64_t h) {
+    if (count == 0 || (minimum.exact ? h < minimum.hundredths : minimum.value() > r.millivolts(c)))
+      minimum = Extreme::of(r, c);
+    if (count == 0 || (maximum.exact ? h > maximum.hundredths : maximum.value() < r.millivolts(c)))
+      maximum = Extreme::of(r, c);
+    bound();
+  }
   void add(const ScannedRecord& r, int c) {
     const auto i = static_cast<size_t>(c);
     if (r.exact(c)) [[likely]] {
       const int64_t h = r.hundredths[i];
-      if (h < lowest || h > highest) [[unlikely]] {
-        if (count == 0 || (minimum.exact ? h < minimum.hundredths : minimum.value() > r.millivolts(c)))
-          minimum = Extreme::of(r, c);
-        if (count == 0 || (maximum.exact ? h > maximum.hundredths : maximum.value() < r.millivolts(c)))
-          maximum = Extreme::of(r, c);
-        bound();
-      }
+      if (h < lowest || h > highest) [[unlikely]]
+        extreme(r, c, h);
       sum += h;
       squares += static_cast<Wide>(h) * h;
     } else {
@@ -163,6 +181,7 @@ struct StatsPart {
   uint64_t notRecords = 0;
   uint64_t firstNotRecordLine = 0;
   std::string firstNotRecordWhy;
+  uint64_t sinceFold = 0;  // records whose values went to the channels' `recent` sums
 
   explicit StatsPart(bool runningSums) : running(runningSums) {
     for (ChannelFigures& f : channels) f.running = runningSums;
@@ -170,6 +189,20 @@ struct StatsPart {
 
   void record(const ScannedRecord& r, const FileStart& start) {
     channelCount = start.channelCount;
+    if (stamped && r.stamped && !r.cut && r.inexact == 0 && !running) [[likely]] {
+      // A whole record of exact values after the part's first stamp, as record() below takes it.
+      if (start.interval && r.elapsedSeconds - lastSeconds != *start.interval) [[unlikely]]
+        irregular.add(r.line, [&] { return followsText(r.stampText, lastStamp(), *start.interval); });
+      interval = start.interval;
+      lastWhole = r.line;
+      lastSeconds = r.elapsedSeconds;
+      lastText = r.stampText;
+      ++records;
+      ChannelFigures* figures = channels.data();
+      for (int c = 0; c < r.valueCount; ++c) figures[c].addExact(r, c);
+      if (++sinceFold == ChannelFigures::foldEvery) fold();
+      return;
+    }
     if (r.cut)
       irregular.add(r.line, [&] { return "the last record has no line end: cut " + cutDescription(r, channelCount); });
     if (r.stamped) {
@@ -201,6 +234,10 @@ struct StatsPart {
     lastText = {};
   }
   std::string_view lastStamp() const { return lastText.empty() ? std::string_view(lastKept) : lastText; }
+  void fold() {
+    for (ChannelFigures& f : channels) f.fold();
+    sinceFold = 0;
+  }
 };
 
 // The whole file, part after part.
@@ -236,6 +273,7 @@ struct StatsTotal {
     if (part.lastWhole) lastWhole = before + part.lastWhole;
     if (part.stamped) last = Stamp{0, part.lastSeconds, std::string(part.lastStamp())};
     records += part.records;
+    part.fold();
     for (size_t c = 0; c < channels.size(); ++c) channels[c].merge(part.channels[c]);
     if (part.notRecords && notRecords == 0)
       firstNotRecord = notRecordMessage(path, before + part.firstNotRecordLine, part.firstNotRecordWhy);
