@@ -1,7 +1,6 @@
 // csv: the records as comma-separated values, each value exactly as the file holds it.
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -10,6 +9,7 @@
 #include "tools/veltor-data/ClockTimes.h"
 #include "tools/veltor-data/DataInput.h"
 #include "tools/veltor-data/DataTool.h"
+#include "tools/veltor-data/DecimalText.h"
 #include "tools/veltor-data/OutputFile.h"
 
 namespace veltor::data {
@@ -144,10 +144,15 @@ struct CsvPart {
       std::memcpy(room(time.size()), time.data(), time.size());
       used += time.size();
     }
-    size_t bytes = 24 + static_cast<size_t>(channelCount);
-    for (int c = 0; c < r.valueCount; ++c) bytes += r.values[static_cast<size_t>(c)].size();
+    // Room for the row: seldom counted, since no value is longer than a line.
+    constexpr size_t widest = 24 + largestChannelCount * (1 + RecordReader::longestLine) + 1;
+    size_t bytes = widest;
+    if (capacity - used < widest + 16) {
+      bytes = 24 + static_cast<size_t>(channelCount);
+      for (int c = 0; c < r.valueCount; ++c) bytes += r.values[static_cast<size_t>(c)].size();
+    }
     char* p = room(bytes);
-    p = std::to_chars(p, p + 24, r.elapsedSeconds).ptr;
+    p = writeDecimal(p, r.elapsedSeconds);
     for (int c = 0; c < channelCount; ++c) {
       *p++ = ',';
       if (c < r.valueCount) {

@@ -2,9 +2,11 @@
 // with cairo onto a PNG, SVG or PDF surface. The records of one pixel column are reduced to their
 // minimum and maximum (and the first and last, to join the columns), so a year draws as a day.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -60,6 +62,24 @@ struct ColumnPlace {
     const double at = (seconds / unitSeconds - low) * perColumn;
     return static_cast<size_t>(std::clamp(at, 0.0, static_cast<double>(columnCount - 1)));
   }
+  // The least time of a column after `column`, found from the nearest double of an estimate on
+  // (of() never falls as the time rises); minus infinity when it cannot be found so, which sends
+  // every time through of().
+  double endOf(size_t column) const {
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    if (column + 1 >= columnCount) return infinity;
+    double end = (static_cast<double>(column + 1) / perColumn + low) * unitSeconds;
+    for (int step = 0; step < 64 && std::isfinite(end); ++step) {
+      if (of(end) <= column) {
+        end = std::nextafter(end, infinity);
+        continue;
+      }
+      const double before = std::nextafter(end, -infinity);
+      if (of(before) <= column) return end;
+      end = before;
+    }
+    return -infinity;
+  }
 };
 
 // The columns one part of the file fills, from the first it touched to the last, and the span
@@ -87,6 +107,9 @@ struct PlotPart {
         used = true;
         first = low = high = h;
       }
+      more(h);
+    }
+    void more(int64_t h) {
       last = h;
       low = std::min(low, h);
       high = std::max(high, h);
@@ -94,10 +117,21 @@ struct PlotPart {
   };
   std::vector<Exact> exact;
   size_t exactColumn = 0;
+  // Every channel drawn holds values of `exactColumn`, whose times run from `columnFrom` to
+  // before `columnTo`: a record there needs no column found for it.
+  bool holding = false;
+  double columnFrom = std::numeric_limits<double>::infinity(), columnTo = 0;
+  std::array<size_t, largestChannelCount> drawnIndex{};  // each channel drawn, from 0
+  int widestDrawn = 0;                                   // the highest channel drawn
 
   PlotPart(const PlotOptions& o, const std::vector<int>& drawn, const ColumnPlace& p, const TimePlace& t,
            uint64_t before)
-      : options(o), channels(drawn), place(p), time(t), linesBefore(before), exact(drawn.size()) {}
+      : options(o), channels(drawn), place(p), time(t), linesBefore(before), exact(drawn.size()) {
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      drawnIndex[i] = static_cast<size_t>(drawn[i] - 1);
+      widestDrawn = std::max(widestDrawn, drawn[i]);
+    }
+  }
   void record(const ScannedRecord& r, const FileStart& start) {
     if (notRecordLine) return;
     if (r.cut) {
@@ -109,6 +143,11 @@ struct PlotPart {
     if (!x) return;
     seenLowest = std::min(seenLowest.value_or(*x), *x);
     seenHighest = std::max(seenHighest.value_or(*x), *x);
+    if (holding && *x >= columnFrom && *x < columnTo && r.inexact == 0 && r.valueCount >= widestDrawn) [[likely]] {
+      // Exact values in the column whose values are held: what record() below does with them.
+      for (size_t i = 0; i < exact.size(); ++i) exact[i].more(r.hundredths[drawnIndex[i]]);
+      return;
+    }
     const size_t column = place.of(*x);
     if (column != exactColumn) flush();
     if (columns.empty()) {
@@ -117,6 +156,10 @@ struct PlotPart {
     } else if (column < low) {
       for (auto& channel : columns) channel.insert(channel.begin(), low - column, Column{});
       low = column;
+    }
+    if (column != exactColumn || *x < columnFrom) {
+      columnFrom = *x;
+      columnTo = place.endOf(column);
     }
     exactColumn = column;
     for (size_t i = 0; i < channels.size(); ++i) {
@@ -129,6 +172,7 @@ struct PlotPart {
         columnOf(i).add(r.millivolts(c));
       }
     }
+    holding = std::all_of(exact.begin(), exact.end(), [](const Exact& e) { return e.used; });
   }
   // The exact values held back go into their column, as doubles of their hundredths: the same as
   // each one's double, since the division keeps the order of the values.
@@ -138,6 +182,7 @@ struct PlotPart {
     const auto mv = [](int64_t h) { return static_cast<double>(h) / 100.0; };
     columnOf(i).add(mv(held.first), mv(held.last), mv(held.low), mv(held.high));
     held.used = false;
+    holding = false;
   }
   void flush() {
     for (size_t i = 0; i < exact.size(); ++i) flush(i);
