@@ -63,8 +63,8 @@ struct TraceSink {
   std::vector<uint64_t> numbers;
   void record(const ScannedRecord& r, const FileStart&) {
     lines.push_back(recordText(
-        r.cut ? 'C' : 'R', 0, r.stamped, r.stampText, r.elapsedSeconds, r.valueCount,
-        [&](int c) { return r.values[static_cast<size_t>(c)]; }, [&](int c) { return r.millivolts(c); }));
+        r.cut ? 'C' : 'R', 0, r.stamped, r.stampText, r.elapsedSeconds, r.valueCount, [&](int c) { return r.value(c); },
+        [&](int c) { return r.millivolts(c); }));
     numbers.push_back(r.line);
   }
   void notRecord(uint64_t line, std::string_view why) {
@@ -137,11 +137,11 @@ TEST(DataFileScan, EveryValueTheLoggerWritesIsReadInOnePass) {
     ASSERT_EQ(end, window.data() + line.size()) << line;
     ASSERT_EQ(r.valueCount, 4);
     int64_t expected = 0;
-    ASSERT_TRUE(exactHundredths(r.values[0], expected));
+    ASSERT_TRUE(exactHundredths(r.value(0), expected));
     std::string text = value.substr(value.find_first_not_of(" %"));
     if (text[0] == '+') text.erase(0, 1);
     for (size_t c : {0, 2, 3}) {
-      ASSERT_EQ(r.values[c], text) << line;
+      ASSERT_EQ(r.value(static_cast<int>(c)), text) << line;
       ASSERT_EQ(r.hundredths[c], expected) << line;
     }
     ASSERT_EQ(r.hundredths[1], 0);

@@ -34,9 +34,10 @@ LineKind scanGeneralLine(std::string_view line, bool cut, ScannedRecord& record,
   record.stampText = parsed.stampText;
   record.valueCount = parsed.valueCount;
   record.inexact = 0;
+  record.fields = nullptr;
   for (int c = 0; c < parsed.valueCount; ++c) {
     const auto i = static_cast<size_t>(c);
-    record.values[i] = parsed.values[i];
+    record.texts[i] = parsed.values[i];
     if (!exactHundredths(parsed.values[i], record.hundredths[i])) {
       record.inexact |= 1u << c;
       record.inexactMillivolts[i] = parsed.millivolts[i];

@@ -128,11 +128,11 @@ inline uint64_t loggerPicture(unsigned digits) {
 }
 
 // Four values side by side as loggerField reads each, 32 bytes from the blank before the first,
-// taken at once with SSE2 and a blank or line end after them: their hundredths and texts, as
-// loggerField gives them; false for anything else (the values are then read one pair or one
+// taken at once with SSE2 and a blank or line end after them: their hundredths, as loggerField
+// gives them (their texts are ScannedRecord::value's to find); false for anything else (the values are then read one pair or one
 // value at a time). Each field is checked by which of its bytes are digits, signs, blanks and
 // the point, 32 bytes of each kind as one word.
-[[gnu::always_inline]] inline bool loggerFieldQuad(const char* p, int64_t* hundredths, std::string_view* values) {
+[[gnu::always_inline]] inline bool loggerFieldQuad(const char* p, int64_t* hundredths) {
 #if defined(__SSE2__)
   if (p[32] != ' ' && p[32] != '\r' && p[32] != '\n') return false;
   const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -176,20 +176,9 @@ inline uint64_t loggerPicture(unsigned digits) {
   const __m128i high = _mm_srai_epi32(signed32, 31);  // "-0.00" is 0
   _mm_storeu_si128(reinterpret_cast<__m128i*>(hundredths), _mm_unpacklo_epi32(signed32, high));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(hundredths + 2), _mm_unpackhi_epi32(signed32, high));
-  // Each text from its sign when it is "-", else after it, to the field's end: as long as its
-  // digits, point and "-" together.
-  const __m128i textA = _mm_sad_epu8(_mm_and_si128(_mm_or_si128(_mm_or_si128(digitsA, minusA), _mm_cmpeq_epi8(a, point)), one), zero);
-  const __m128i textB = _mm_sad_epu8(_mm_and_si128(_mm_or_si128(_mm_or_si128(digitsB, minusB), _mm_cmpeq_epi8(b, point)), one), zero);
-  const auto text = [&](int i, int length) {
-    values[i] = std::string_view(p + 8 * (i + 1) - length, static_cast<size_t>(length));
-  };
-  text(0, _mm_extract_epi16(textA, 0));
-  text(1, _mm_extract_epi16(textA, 4));
-  text(2, _mm_extract_epi16(textB, 0));
-  text(3, _mm_extract_epi16(textB, 4));
   return true;
 #else
-  (void)p, (void)hundredths, (void)values;
+  (void)p, (void)hundredths;
   return false;
 #endif
 }
@@ -232,9 +221,11 @@ inline const char* scanLoggerLine(const char* p, ScannedRecord& r) {
   r.elapsedSeconds = hours * 3600 + minutes * 60 + seconds;
   r.stampText = std::string_view(line, static_cast<size_t>(p - line));
   r.inexact = 0;
+  r.fields = nullptr;
   int count = 0;
   while (*p == ' ') {
-    if (count == 0 && scan::loggerFieldQuad(p, r.hundredths.data(), r.values.data())) {
+    if (count == 0 && scan::loggerFieldQuad(p, r.hundredths.data())) {
+      r.fields = p;
       count = 4;
       p += 32;
       continue;
@@ -243,8 +234,8 @@ inline const char* scanLoggerLine(const char* p, ScannedRecord& r) {
       const auto index = static_cast<size_t>(count);
       const char* text[2];
       if (scan::loggerFieldPair(p, &r.hundredths[index], text)) {
-        r.values[index] = std::string_view(text[0], static_cast<size_t>(p + 8 - text[0]));
-        r.values[index + 1] = std::string_view(text[1], static_cast<size_t>(p + 16 - text[1]));
+        r.texts[index] = std::string_view(text[0], static_cast<size_t>(p + 8 - text[0]));
+        r.texts[index + 1] = std::string_view(text[1], static_cast<size_t>(p + 16 - text[1]));
         count += 2;
         p += 16;
         continue;
@@ -254,7 +245,7 @@ inline const char* scanLoggerLine(const char* p, ScannedRecord& r) {
       const char* text = nullptr;
       const auto index = static_cast<size_t>(count);
       if (scan::loggerField(p, r.hundredths[index], text)) {
-        r.values[index] = std::string_view(text, static_cast<size_t>(p + 8 - text));
+        r.texts[index] = std::string_view(text, static_cast<size_t>(p + 8 - text));
         ++count;
         p += 8;
         continue;
@@ -283,7 +274,7 @@ inline const char* scanLoggerLine(const char* p, ScannedRecord& r) {
     if (*p != ' ' && *p != '\r' && *p != '\n') return nullptr;
     const auto index = static_cast<size_t>(count++);
     r.hundredths[index] = negative ? -value : value;
-    r.values[index] = std::string_view(text, static_cast<size_t>(p - text));
+    r.texts[index] = std::string_view(text, static_cast<size_t>(p - text));
   }
   if (*p == '\r') ++p;
   if (*p != '\n' || count == 0) return nullptr;

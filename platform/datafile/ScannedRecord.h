@@ -4,6 +4,7 @@
 // where it has at most two decimals (every value the logger writes).
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "platform/datafile/RecordReader.h"
@@ -18,12 +19,23 @@ struct ScannedRecord {
   int64_t elapsedSeconds = 0;                                   // the time stamp
   std::string_view stampText;                                   // the time stamp as written
   int valueCount = 0;                                           // values held, 0 to 4
-  std::array<std::string_view, largestChannelCount> values{};   // each value as written, no "%" or "+"
+  std::array<std::string_view, largestChannelCount> texts{};    // each value as written, unless `fields`
+  const char* fields = nullptr;                                 // four values read at once: their 8-byte fields
   std::array<int64_t, largestChannelCount> hundredths{};        // each value in 0.01 mV, where exact
   unsigned inexact = 0;                                         // bit c: value c is not whole hundredths
   std::array<double, largestChannelCount> inexactMillivolts{};  // such a value: the nearest double
 
   bool exact(int c) const { return ((inexact >> c) & 1u) == 0; }
+  // Value c as written, no "%" or "+": of a line read four values at once, its field from the
+  // first byte past the blanks and the "+" (a "-", a digit), found when it is asked for.
+  std::string_view value(int c) const {
+    if (fields == nullptr) return texts[static_cast<size_t>(c)];
+    const char* field = fields + 8 * c;
+    uint64_t bytes;
+    std::memcpy(&bytes, field, sizeof bytes);
+    const int from = __builtin_ctzll((bytes + 0x5454545454545454ull) & 0x8080808080808080ull) / 8;
+    return std::string_view(field + from, static_cast<size_t>(8 - from));
+  }
   // The nearest double to value c, as the file's text gives it.
   double millivolts(int c) const {
     const auto i = static_cast<size_t>(c);

@@ -59,7 +59,8 @@ void checkOnePassLines(std::string_view bytes) {
       FUZZ_CHECK(fast.elapsedSeconds == general.elapsedSeconds && fast.stampText == general.stampText);
       FUZZ_CHECK(fast.valueCount == general.valueCount && general.inexact == 0);
       for (size_t c = 0; c < static_cast<size_t>(fast.valueCount); ++c)
-        FUZZ_CHECK(fast.values[c] == general.values[c] && fast.hundredths[c] == general.hundredths[c]);
+        FUZZ_CHECK(fast.value(static_cast<int>(c)) == general.value(static_cast<int>(c)) &&
+                   fast.hundredths[c] == general.hundredths[c]);
     }
     at = feed + 1;
   }

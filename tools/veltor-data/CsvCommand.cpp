@@ -149,7 +149,7 @@ struct CsvPart {
     size_t bytes = widest;
     if (capacity - used < widest + 16) {
       bytes = 24 + static_cast<size_t>(channelCount);
-      for (int c = 0; c < r.valueCount; ++c) bytes += r.values[static_cast<size_t>(c)].size();
+      for (int c = 0; c < r.valueCount; ++c) bytes += r.value(c).size();
     }
     char* p = room(bytes);
     p = writeDecimal(p, r.elapsedSeconds);
@@ -157,7 +157,7 @@ struct CsvPart {
       *p++ = ',';
       if (c < r.valueCount) {
         // The window and the rows both have 16 bytes of room after any value: copied in one move.
-        const std::string_view value = r.values[static_cast<size_t>(c)];
+        const std::string_view value = r.value(c);
         if (value.size() <= 16)
           std::memcpy(p, value.data(), 16);
         else

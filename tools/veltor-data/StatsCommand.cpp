@@ -27,7 +27,7 @@ struct Extreme {
 
   static Extreme of(const ScannedRecord& r, int c) {
     const auto i = static_cast<size_t>(c);
-    return {r.exact(c), r.hundredths[i], r.exact(c) ? 0.0 : r.inexactMillivolts[i], std::string(r.values[i])};
+    return {r.exact(c), r.hundredths[i], r.exact(c) ? 0.0 : r.inexactMillivolts[i], std::string(r.value(c))};
   }
   double value() const { return exact ? static_cast<double>(hundredths) / 100.0 : millivolts; }
   bool below(const Extreme& other) const {
