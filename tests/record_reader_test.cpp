@@ -1,6 +1,8 @@
 // The data-file record reader: every line the logger writes, cut records, lines that are not
 // records, and files larger than the reader's buffer.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -126,20 +128,20 @@ TEST(RecordLine, TypedValuesGoToTheNearestCount) {
 }
 
 // Reads all of `file`: each line as "R<line>:<seconds>:<values>" or "X<line>:<why>".
+// The line the reader just gave as "R<line>:<seconds> <value> ...", "C..." when cut, "X<line>:<why>".
+std::string readAll(const RecordReader& reader, RecordReader::Result result) {
+  const DataRecord& r = reader.record();
+  if (result == RecordReader::Result::notRecord) return "X" + std::to_string(r.line) + ":" + reader.why();
+  std::string text = (r.cut ? "C" : "R") + std::to_string(r.line) + ":" + std::to_string(r.elapsedSeconds);
+  for (int i = 0; i < r.valueCount; ++i) text += " " + std::string(r.values[static_cast<size_t>(i)]);
+  return text;
+}
+
 std::vector<std::string> readAll(RecordReader& reader) {
   std::vector<std::string> seen;
-  for (;;) {
-    const RecordReader::Result result = reader.next();
-    if (result == RecordReader::Result::end) return seen;
-    const DataRecord& r = reader.record();
-    if (result == RecordReader::Result::notRecord) {
-      seen.push_back("X" + std::to_string(r.line) + ":" + reader.why());
-      continue;
-    }
-    std::string text = (r.cut ? "C" : "R") + std::to_string(r.line) + ":" + std::to_string(r.elapsedSeconds);
-    for (int i = 0; i < r.valueCount; ++i) text += " " + std::string(r.values[static_cast<size_t>(i)]);
-    seen.push_back(text);
-  }
+  for (RecordReader::Result result; (result = reader.next()) != RecordReader::Result::end;)
+    seen.push_back(readAll(reader, result));
+  return seen;
 }
 
 TEST(RecordReader, ReadsAFileLineByLineAndGoesOnAfterALineThatIsNotARecord) {
@@ -279,6 +281,48 @@ TEST(RecordReader, ReadsNoFurtherThanItsLimit) {
     EXPECT_EQ(readAll(reader).size(), 2u);
   }
   std::fclose(opened);
+}
+
+TEST(RecordReader, EachLinesOffsetAndAStretchReadFromAnyLine) {
+  // Every kind of line end, a byte-order mark, a line that is not a record, an overlong line
+  // and a cut last record.
+  std::string bytes = "\xEF\xBB\xBF" "00:00:00  +1.00\r\n00:00:01  +2.00\n00:00:02  +3.00\r00:00:03  +4.00\r\r\n";
+  bytes += "x\r\n" + std::string(5000, ' ') + "\r\n00:00:04  +5.00  +6.00\r\n00:00:05  +7.00\r\n00:00:06  +8.0";
+  testing::TempDir dir;
+  const std::string path = dir.write("run.dat", bytes);
+  // The whole file: each line's text and start, and where the line after it starts.
+  RecordReader whole(path);
+  std::vector<std::string> seen;
+  std::vector<uint64_t> starts, ends;
+  int channelCount = 0;
+  for (RecordReader::Result result; (result = whole.next()) != RecordReader::Result::end;) {
+    seen.push_back(readAll(whole, result));
+    starts.push_back(whole.lineOffset());
+    ends.push_back(whole.offset());
+    if (channelCount == 0) channelCount = whole.channelCount();
+  }
+  EXPECT_EQ(starts, (std::vector<uint64_t>{3, 20, 36, 52, 68, 70, 73, 5075, 5099, 5116}));
+  EXPECT_EQ(ends.back(), bytes.size());
+  // A stretch from each line's start to the end, or to the next line's end, gives the same lines.
+  const int descriptor = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(descriptor, 0);
+  for (size_t first = 0; first < starts.size(); ++first) {
+    for (const size_t last : {first, starts.size() - 1}) {
+      SCOPED_TRACE("lines " + std::to_string(first + 1) + " to " + std::to_string(last + 1));
+      const uint64_t from = first == 0 ? 0 : starts[first];
+      RecordReader stretch(descriptor, from, ends[last], first + 1, first == 0 ? 0 : channelCount);
+      for (size_t line = first; line <= last; ++line) {
+        const RecordReader::Result result = stretch.next();
+        ASSERT_NE(result, RecordReader::Result::end);
+        EXPECT_EQ(readAll(stretch, result), seen[line]);
+        EXPECT_EQ(stretch.lineOffset(), starts[line]);
+        EXPECT_EQ(stretch.offset(), ends[line]);
+      }
+      EXPECT_EQ(stretch.next(), RecordReader::Result::end);
+      EXPECT_TRUE(stretch.readError().empty());
+    }
+  }
+  ::close(descriptor);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/datafile/RecordReader.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -227,6 +229,15 @@ RecordReader::RecordReader(const std::string& path) : buffer_(new char[bufferSiz
   owned_ = true;
 }
 
+RecordReader::RecordReader(int descriptor, uint64_t from, uint64_t to, uint64_t firstLine, int channelCount)
+    : descriptor_(descriptor),
+      base_(from),
+      buffer_(new char[bufferSize]),
+      atStart_(from == 0),
+      byteLimit_(to > from ? to - from : 0),
+      line_(firstLine - 1),
+      channelCount_(channelCount) {}
+
 RecordReader::~RecordReader() {
   if (owned_ && file_) std::fclose(file_);
 }
@@ -245,20 +256,28 @@ bool RecordReader::rewind() {
 }
 
 bool RecordReader::fill() {
-  if (eof_ || !file_) return false;
+  if (eof_ || (!file_ && descriptor_ < 0)) return false;
   if (start_ > 0) {
     std::memmove(buffer_.get(), buffer_.get() + start_, end_ - start_);
     end_ -= start_;
     start_ = 0;
   }
   const auto room = static_cast<size_t>(std::min<uint64_t>(bufferSize - end_, byteLimit_ - bytesRead_));
-  const size_t got = room == 0 ? 0 : std::fread(buffer_.get() + end_, 1, room, file_);
+  size_t got = 0;
+  if (room > 0 && descriptor_ >= 0) {
+    ssize_t read = 0;
+    do {
+      read = ::pread(descriptor_, buffer_.get() + end_, room, static_cast<off_t>(base_ + bytesRead_));
+    } while (read < 0 && errno == EINTR);
+    if (read < 0) readError_ = std::strerror(errno);
+    got = read > 0 ? static_cast<size_t>(read) : 0;
+  } else if (room > 0) {
+    got = std::fread(buffer_.get() + end_, 1, room, file_);
+    if (got == 0 && std::ferror(file_)) readError_ = std::strerror(errno);
+  }
   end_ += got;
   bytesRead_ += got;
-  if (got == 0) {
-    eof_ = true;
-    if (room > 0 && std::ferror(file_)) readError_ = std::strerror(errno);
-  }
+  if (got == 0) eof_ = true;
   return got > 0;
 }
 
@@ -273,6 +292,7 @@ RecordReader::Result RecordReader::next() {
   size_t searched = 0;  // bytes of the pending line known to hold no line end
   bool tooLong = false;
   bool cut = false;
+  lineOffset_ = offset();
   std::string_view line;
   for (;;) {
     const char* from = buffer_.get() + start_;

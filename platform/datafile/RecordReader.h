@@ -4,7 +4,7 @@
 // four values in millivolts, each after blanks (the "%" before a long value is skipped), then
 // CR LF, LF or CR alone. A UTF-8 byte-order mark before the first line is skipped. A last line
 // without its line end is a cut record: the values written whole are kept. Needs nothing beyond
-// the standard library.
+// the standard library and POSIX pread.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -55,6 +55,12 @@ class RecordReader {
   explicit RecordReader(std::FILE* file, uint64_t byteLimit = UINT64_MAX);
   // Opens `path`; opened() tells whether that worked, openError() why not.
   explicit RecordReader(const std::string& path);
+  // Bytes `from` (a line's start: the file's start, or just after a line end) to `to` of the
+  // open file `descriptor` (not closed here), read with pread so that many stretches of one
+  // file can be read at once and in any order. `firstLine` is the number of the first line;
+  // `channelCount` the first record's count when the stretch is not the file's start (0: taken
+  // from its first record). A byte-order mark is looked for only at the file's start.
+  RecordReader(int descriptor, uint64_t from, uint64_t to, uint64_t firstLine, int channelCount);
   ~RecordReader();
   RecordReader(const RecordReader&) = delete;
   RecordReader& operator=(const RecordReader&) = delete;
@@ -71,6 +77,10 @@ class RecordReader {
   const std::string& why() const { return why_; }
   int channelCount() const { return channelCount_; }  // 0 before the first record
   uint64_t bytesRead() const { return bytesRead_; }
+  // In bytes of the file (for a FILE*, from where the reader began): the start of the last line
+  // handed out, and the first byte not yet handed out.
+  uint64_t lineOffset() const { return lineOffset_; }
+  uint64_t offset() const { return base_ + bytesRead_ - (end_ - start_); }
   const std::string& readError() const { return readError_; }
 
   // Goes back to the start of the file (it must be seekable), as if newly made.
@@ -83,6 +93,8 @@ class RecordReader {
   bool fill();
 
   std::FILE* file_ = nullptr;
+  int descriptor_ = -1;  // read with pread instead of file_, from base_ on
+  uint64_t base_ = 0;
   bool owned_ = false;
   std::string openError_;
   std::unique_ptr<char[]> buffer_;
@@ -93,6 +105,7 @@ class RecordReader {
   uint64_t byteLimit_ = UINT64_MAX;
   uint64_t line_ = 0;
   uint64_t bytesRead_ = 0;
+  uint64_t lineOffset_ = 0;
   int channelCount_ = 0;
   DataRecord record_;
   std::string why_;

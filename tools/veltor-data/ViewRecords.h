@@ -4,7 +4,6 @@
 // of its line. The first pass reads the whole file; a deep zoom reads again the few it shows.
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "platform/datafile/RecordReader.h"
@@ -33,31 +32,20 @@ class ViewRecordSpan {
   // Bytes `from` (a line's start: the file's start, or just after a line end) to `to` of the
   // open file `descriptor`. `line` is the number of the first line; `channelCount` the first
   // record's count when the span is not the file's start (0: taken from the first record).
-  ViewRecordSpan(int descriptor, uint64_t from, uint64_t to, uint64_t line, int channelCount);
+  ViewRecordSpan(int descriptor, uint64_t from, uint64_t to, uint64_t line, int channelCount)
+      : reader_(descriptor, from, to, line, channelCount) {}
 
   Result next();
   const ViewRecord& record() const { return record_; }
-  const std::string& why() const { return why_; }
-  int channelCount() const { return channelCount_; }
-  const std::string& readError() const { return readError_; }
+  const std::string& why() const { return reader_.why(); }
+  int channelCount() const { return reader_.channelCount(); }
+  const std::string& readError() const { return reader_.readError(); }
   // The offset of the first byte not yet handed out.
-  uint64_t offset() const { return offset_ + start_; }
+  uint64_t offset() const { return reader_.offset(); }
 
  private:
-  bool fill();
-
-  int descriptor_;
-  uint64_t offset_;  // of the buffer's first byte in the file
-  uint64_t to_;
-  std::unique_ptr<char[]> buffer_;
-  size_t start_ = 0, end_ = 0;
-  bool ended_ = false;
-  uint64_t line_;
-  int channelCount_;
-  DataRecord parsed_;
+  RecordReader reader_;
   ViewRecord record_;
-  std::string why_;
-  std::string readError_;
 };
 
 }  // namespace veltor::data
