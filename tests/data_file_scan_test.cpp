@@ -158,6 +158,49 @@ TEST(DataFileScan, EveryValueTheLoggerWritesIsReadInOnePass) {
   }
 }
 
+// A line of four values in the logger's picture, read 32 bytes at once, with each byte of its
+// values and its line end in turn something else: whatever the one pass reads is what the
+// general parser reads, and a file of all of them gives what the record reader gives. (No value
+// is one byte from "-0.00", which the scan holds as 0 hundredths and the reader as -0.0.)
+TEST(DataFileScan, FourValuesOutOfThePictureAtAnyByteReadAsTheReaderReadsThem) {
+  std::string bytes;
+  for (const std::string line :
+       {"1234:56:07  +52.27 +300.00 -440.00   -2.64\r\n", "00:00:00   +1.25   -0.37 +999.99 -999.99\r\n"}) {
+    const std::string window = line + std::string(scan::readAhead, '\n');
+    ScannedRecord r;
+    ASSERT_EQ(scanLoggerLine(window.data(), r), window.data() + line.size());
+    EXPECT_NE(r.fields, nullptr) << "not read four values at once: " << line;
+    bytes += line;
+    for (size_t at = line.find(' '); at < line.size() - 1; ++at)
+      for (const char other : std::string_view(" +-.09%x\t:\r\n\0", 13)) {
+        if (line[at] == other) continue;
+        std::string odd = line;
+        odd[at] = other;
+        bytes += odd;
+        const std::string oddWindow = odd + std::string(scan::readAhead, '\n');
+        ScannedRecord fast, general;
+        const char* end = scanLoggerLine(oddWindow.data(), fast);
+        if (end == nullptr) continue;
+        std::string_view read(oddWindow.data(), static_cast<size_t>(end - oddWindow.data()));
+        SCOPED_TRACE(std::string(read));
+        read.remove_suffix(read.ends_with("\r\n") ? 2 : 1);
+        std::string why;
+        ASSERT_EQ(scanGeneralLine(read, false, general, why), LineKind::record);
+        ASSERT_EQ(fast.elapsedSeconds, general.elapsedSeconds);
+        ASSERT_EQ(fast.valueCount, general.valueCount);
+        for (int c = 0; c < fast.valueCount; ++c) {
+          EXPECT_EQ(fast.value(c), general.value(c));
+          EXPECT_EQ(fast.hundredths[static_cast<size_t>(c)], general.hundredths[static_cast<size_t>(c)]);
+        }
+      }
+  }
+  testing::TempDir dir;
+  const std::string path = dir.write("run.dat", bytes);
+  const std::vector<std::string> reference = referenceLines(path);
+  EXPECT_EQ(scannedLines(path, ScanSettings{1, size_t{1} << 20}), reference);
+  EXPECT_EQ(scannedLines(path, ScanSettings{4, 61}), reference);
+}
+
 struct FileCase {
   const char* name;
   std::string bytes;

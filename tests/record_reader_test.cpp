@@ -286,7 +286,9 @@ TEST(RecordReader, ReadsNoFurtherThanItsLimit) {
 TEST(RecordReader, EachLinesOffsetAndAStretchReadFromAnyLine) {
   // Every kind of line end, a byte-order mark, a line that is not a record, an overlong line
   // and a cut last record.
-  std::string bytes = "\xEF\xBB\xBF" "00:00:00  +1.00\r\n00:00:01  +2.00\n00:00:02  +3.00\r00:00:03  +4.00\r\r\n";
+  std::string bytes =
+      "\xEF\xBB\xBF"
+      "00:00:00  +1.00\r\n00:00:01  +2.00\n00:00:02  +3.00\r00:00:03  +4.00\r\r\n";
   bytes += "x\r\n" + std::string(5000, ' ') + "\r\n00:00:04  +5.00  +6.00\r\n00:00:05  +7.00\r\n00:00:06  +8.0";
   testing::TempDir dir;
   const std::string path = dir.write("run.dat", bytes);

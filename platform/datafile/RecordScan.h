@@ -129,9 +129,9 @@ inline uint64_t loggerPicture(unsigned digits) {
 
 // Four values side by side as loggerField reads each, 32 bytes from the blank before the first,
 // taken at once with SSE2 and a blank or line end after them: their hundredths, as loggerField
-// gives them (their texts are ScannedRecord::value's to find); false for anything else (the values are then read one pair or one
-// value at a time). Each field is checked by which of its bytes are digits, signs, blanks and
-// the point, 32 bytes of each kind as one word.
+// gives them (ScannedRecord::value finds their texts); false for anything else (the values are
+// then read a pair or one at a time). Each field is checked by which of its bytes are digits,
+// signs, blanks and the point, the 32 bytes of each kind as one word.
 [[gnu::always_inline]] inline bool loggerFieldQuad(const char* p, int64_t* hundredths) {
 #if defined(__SSE2__)
   if (p[32] != ' ' && p[32] != '\r' && p[32] != '\n') return false;
@@ -147,7 +147,8 @@ inline uint64_t loggerPicture(unsigned digits) {
     return static_cast<uint32_t>(_mm_movemask_epi8(low)) | static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16;
   };
   const uint32_t digits = both(digitsA, digitsB);
-  const uint32_t signs = both(_mm_or_si128(_mm_cmpeq_epi8(a, plus), minusA), _mm_or_si128(_mm_cmpeq_epi8(b, plus), minusB));
+  const uint32_t signs =
+      both(_mm_or_si128(_mm_cmpeq_epi8(a, plus), minusA), _mm_or_si128(_mm_cmpeq_epi8(b, plus), minusB));
   const uint32_t blanks = both(_mm_cmpeq_epi8(a, blank), _mm_cmpeq_epi8(b, blank));
   const uint32_t points = both(_mm_cmpeq_epi8(a, point), _mm_cmpeq_epi8(b, point));
   // Per field: digits at bytes 4, 6 and 7, and at 3, or 3 and 2; none at 0, 1 and 5; the sign
