@@ -4,7 +4,8 @@
 # around the spike equal their golden pictures, and the spike lies where the axes put it in both;
 # the cursor's readout (the window's title) holds the file's values, a column's least and greatest
 # where it holds two records; s saves the very picture shown; a resize redraws at the new size;
-# q, Esc and closing the window end it with status 0. Before any window: a line that is not a
+# q, Esc and closing the window end it with status 0; with four channels and a time journal the
+# readout, clock times and all, stays within the plotting area. Before any window: a line that is not a
 # record names file and line (status 1), a file that is not there is status 1, a wrong command
 # line status 2.
 # Usage: view_window.sh BUILD_DIR SOURCE_DIR   (VELTOR_UPDATE_GOLDEN=1 writes the references)
@@ -210,4 +211,58 @@ start_view step.dat --size 400x320
 python3 "$source_dir/scripts/close_window.py" "$window" || fail "could not ask the window to close"
 end_view "closing the window"
 
-echo "view in a window: ok (golden whole and zoomed, readout, s, resize, q, Esc, close)"
+# Four channels and a time journal: 5000 records a second apart, each column of the default
+# window several of them, so that the readout holds the clock times from first to last and four
+# ranges. Drawn along the frame's top, the readout stays within the plotting area at the default
+# size and the smallest: the window with the cursor differs from the one without it only there.
+python3 - <<'PY'
+import math
+def fnv(b):
+    h = 2166136261
+    for c in b:
+        h = ((h ^ c) * 16777619) & 0xFFFFFFFF
+    return h
+lines = []
+for t in range(5000):
+    v = [1899.99 * math.sin(t / 400.0), -1234.56 + (t % 2500) * 0.987, 1500.0 * math.cos(t / 700.0), -1987.65 + (t * 7919 % 100) * 0.39]
+    lines.append("%02d:%02d:%02d" % (t // 3600, t // 60 % 60, t % 60) + "".join(" %%%+.2f" % x if abs(x) >= 1000 else "%+8.2f" % x for x in v))
+open("four.dat", "w", newline="").write("".join(l + "\r\n" for l in lines))
+open("four.dat.times", "w").write(
+    "veltor-times 1\nstart 2026-12-26T23:10:00.000000+01:00 interval 1 channels 4\n"
+    "set 1 00:00:00 %08x 2026-12-26T23:10:00.400000+01:00 step 1.000000000\n" % fnv(lines[0].encode()) +
+    "end 5000 %08x\n" % fnv(lines[-1].encode()))
+PY
+# readout_within NAME X: the cursor at column X of the window; the window then and without the
+# cursor differ only inside the plotting area, and the first is the golden picture NAME.
+readout_within() {
+  # Off the window, without --sync: the pointer may be there already. The title tells when the
+  # cursor is gone.
+  xdotool mousemove 1279 1023
+  for _ in $(seq 50); do [[ "$(xdotool getwindowname "$window")" == *"|"* ]] || break; sleep 0.1; done
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  shot "$work/bare.png"
+  xdotool mousemove --window "$window" "$2" 150
+  title_holds "  2026-12-2"
+  golden "$1"
+  local box
+  box=$(convert "$work/$1.png" "$work/bare.png" -compose difference -composite -threshold 0 -format %@ info:)
+  local w h x y
+  IFS='x+' read -r w h x y <<<"$box"
+  [ "$x" -ge 78 ] && [ "$y" -ge 44 ] && [ $((x + w)) -le $((WIDTH - 24)) ] && [ $((y + h)) -le $((HEIGHT - 56)) ] ||
+    fail "$1: the cursor and its readout reach $box, outside the plotting area of ${WIDTH}x${HEIGHT}"
+}
+start_view four.dat
+grep -q "time journal" err && fail "the journal of four.dat was not used: $(cat err)"
+# Column 658 of the default window holds the records of 2996 to 3000 s, across midnight.
+readout_within view_readout_default 736
+title_holds "(5 records)  2026-12-26 23:59:5"
+title_holds " to 2026-12-27 00:00:0"
+readout_within view_readout_right 1170
+xdotool key --window "$window" q 2>/dev/null
+end_view q
+start_view four.dat --size 320x320
+readout_within view_readout_small 200
+xdotool key --window "$window" q 2>/dev/null
+end_view q
+
+echo "view in a window: ok (golden whole and zoomed, readout, s, resize, q, Esc, close, four channels' readout within the frame)"

@@ -65,36 +65,77 @@ std::string clockSpanText(ClockTime first, ClockTime last) {
 
 }  // namespace
 
-std::string cursorReadout(const ViewPicture& v, size_t column) {
+std::vector<std::string> cursorReadoutParts(const ViewPicture& v, size_t column) {
   const PlotPicture& p = v.plot;
   const ViewColumns& c = v.columns;
   if (column >= c.records.size()) return {};
-  std::string text;
   if (c.records[column] == 0) {
     const double t = (p.time.low + (static_cast<double>(column) + 0.5) / static_cast<double>(c.records.size()) *
                                        (p.time.high - p.time.low)) *
                      p.unit.seconds;
-    return elapsedText(static_cast<int64_t>(std::floor(t))) + "  no record";
+    return {elapsedText(static_cast<int64_t>(std::floor(t))), "no record"};
   }
-  text = elapsedText(c.lowStamp[column]);
-  if (c.highStamp[column] != c.lowStamp[column]) text += " to " + elapsedText(c.highStamp[column]);
-  if (c.records[column] > 1) text += " (" + std::to_string(c.records[column]) + " records)";
+  std::vector<std::string> parts;
+  std::string elapsed = elapsedText(c.lowStamp[column]);
+  if (c.highStamp[column] != c.lowStamp[column]) elapsed += " to " + elapsedText(c.highStamp[column]);
+  if (c.records[column] > 1) elapsed += " (" + std::to_string(c.records[column]) + " records)";
+  parts.push_back(elapsed);
   if (v.clock) {
     const std::optional<ClockTime> first = v.clock->of(c.lowLine[column]), last = v.clock->of(c.highLine[column]);
-    if (first && last) text += "  " + clockSpanText(*first, *last);
+    if (first && last) parts.push_back(clockSpanText(*first, *last));
   }
   char value[64];
   for (size_t i = 0; i < p.channels.size(); ++i) {
     const Column& col = c.channels[i][column];
     if (!col.used) continue;
     if (col.minimum == col.maximum)
-      std::snprintf(value, sizeof value, "  ch%d %.2f mV", p.channels[i], col.minimum);
+      std::snprintf(value, sizeof value, "ch%d %.2f mV", p.channels[i], col.minimum);
     else
-      std::snprintf(value, sizeof value, "  ch%d %.2f to %.2f mV", p.channels[i], col.minimum, col.maximum);
-    text += value;
+      std::snprintf(value, sizeof value, "ch%d %.2f to %.2f mV", p.channels[i], col.minimum, col.maximum);
+    parts.emplace_back(value);
   }
+  return parts;
+}
+
+std::string cursorReadout(const ViewPicture& v, size_t column) {
+  std::string text;
+  for (const std::string& part : cursorReadoutParts(v, column)) text += (text.empty() ? "" : "  ") + part;
   return text;
 }
+
+namespace {
+
+double widthOf(cairo_t* cr, const std::string& text) {
+  cairo_text_extents_t e;
+  cairo_text_extents(cr, text.c_str(), &e);
+  return e.x_advance;
+}
+
+// The readout's parts in lines no wider than `room` where they can be: as many parts to a line as
+// fit, and a part too wide for a line of its own broken before each " to ".
+std::vector<std::string> readoutLines(cairo_t* cr, const std::vector<std::string>& parts, double room) {
+  std::vector<std::string> pieces;
+  for (const std::string& part : parts) {
+    if (widthOf(cr, part) <= room) {
+      pieces.push_back(part);
+      continue;
+    }
+    size_t from = 0;
+    for (size_t to; (to = part.find(" to ", from + 1)) != std::string::npos; from = to + 1)
+      pieces.push_back(part.substr(from, to - from));
+    pieces.push_back(part.substr(from));
+  }
+  std::vector<std::string> lines;
+  for (const std::string& piece : pieces) {
+    if (!lines.empty() && widthOf(cr, lines.back() + "  " + piece) <= room)
+      lines.back() += "  " + piece;
+    else
+      lines.push_back(piece);
+  }
+  return lines;
+}
+
+}  // namespace
 
 void drawCursor(cairo_t* cr, const ViewPicture& v, double x) {
   const PlotArea& a = v.plot.area;
@@ -106,18 +147,27 @@ void drawCursor(cairo_t* cr, const ViewPicture& v, double x) {
   cairo_move_to(cr, a.left + static_cast<double>(column) + 0.5, a.top + 1);
   cairo_line_to(cr, a.left + static_cast<double>(column) + 0.5, a.bottom - 1);
   cairo_stroke(cr);
-  // The readout on a band of the ground inside the frame's top, so that no trace runs through it.
-  const std::string text = cursorReadout(v, column);
+  // The readout on a band of the ground inside the frame's top, so that no trace runs through it:
+  // beside the cursor, in as many lines as the frame's width needs, and never outside the frame.
+  constexpr double lineHeight = 16;
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, plotFontSize);
-  cairo_text_extents_t e;
-  cairo_text_extents(cr, text.c_str(), &e);
-  const double left = std::min(a.left + static_cast<double>(column) + 6, a.right - e.x_advance - 8);
+  const std::vector<std::string> lines = readoutLines(cr, cursorReadoutParts(v, column), a.right - a.left - 14);
+  if (lines.empty()) return;
+  double width = 0;
+  for (const std::string& line : lines) width = std::max(width, widthOf(cr, line));
+  cairo_save(cr);
+  cairo_rectangle(cr, a.left + 1, a.top + 1, a.right - a.left - 2, a.bottom - a.top - 2);
+  cairo_clip(cr);
+  const double left = std::min(a.left + static_cast<double>(column) + 6, a.right - width - 8);
   setColour(cr, theme.ground);
-  cairo_rectangle(cr, std::max(left - 4, a.left + 1), a.top + 2, e.x_advance + 8, 18);
+  cairo_rectangle(cr, std::max(left - 4, a.left + 1), a.top + 2, width + 8,
+                  18 + lineHeight * static_cast<double>(lines.size() - 1));
   cairo_fill(cr);
   setColour(cr, theme.text);
-  drawText(cr, text, std::max(left, a.left + 5), a.top + 15, 0);
+  for (size_t i = 0; i < lines.size(); ++i)
+    drawText(cr, lines[i], std::max(left, a.left + 5), a.top + 15 + lineHeight * static_cast<double>(i), 0);
+  cairo_restore(cr);
 }
 
 }  // namespace veltor::data

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/veltor-data/ClockTimes.h"
 #include "tools/veltor-data/MinMaxPyramid.h"
@@ -36,6 +37,8 @@ std::string elapsedText(int64_t seconds);
 // clock time of its records where the journal gives it, and each shown channel's value there
 // (first and last time, least and greatest value where the column holds more than one record).
 std::string cursorReadout(const ViewPicture& picture, size_t column);
+// The same in its parts, as the frame's top lays them out: the time, the clock time, each value.
+std::vector<std::string> cursorReadoutParts(const ViewPicture& picture, size_t column);
 
 // The cursor at x: an upright line over the plotting area and its readout along the frame's top.
 void drawCursor(cairo_t* cr, const ViewPicture& picture, double x);
