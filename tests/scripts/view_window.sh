@@ -70,6 +70,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 # start_view ARGS...: the view in the background; sets pid and window.
 start_view() {
+  shown=${1##*/}  # the file, as the title names it
   "$data" view "$@" >out 2>err &
   pid=$!
   # Its own window: one of the view before may still be on the display a moment after its end.
@@ -81,7 +82,7 @@ start_view() {
 # loses the readout): a picture compared or saved next holds no cursor.
 pointer_off() {
   xdotool mousemove --sync 1279 1023
-  title_is "veltor-data view: step.dat" "the pointer left the window"
+  title_is "veltor-data view: $shown" "the pointer left the window"
 }
 # end_view HOW: waits for the view to end after HOW; it must end with status 0.
 end_view() {
@@ -235,10 +236,9 @@ PY
 # readout_within NAME X: the cursor at column X of the window; the window then and without the
 # cursor differ only inside the plotting area, and the first is the golden picture NAME.
 readout_within() {
-  # Off the window, without --sync: the pointer may be there already. The title tells when the
-  # cursor is gone.
+  # Off the window, without --sync: the pointer may be there already.
   xdotool mousemove 1279 1023
-  for _ in $(seq 50); do [[ "$(xdotool getwindowname "$window")" == *"|"* ]] || break; sleep 0.1; done
+  title_is "veltor-data view: $shown" "the pointer left the window"
   eval "$(xdotool getwindowgeometry --shell "$window")"
   shot "$work/bare.png"
   xdotool mousemove --window "$window" "$2" 150
