@@ -5,9 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "run/Run.h"
@@ -16,6 +14,7 @@
 #include "platform/sim/SimulatedBoard.h"
 #include "platform/Unwind.h"
 #include "support/ScriptedHost.h"
+#include "support/TempDir.h"
 
 namespace veltor {
 namespace {
@@ -26,13 +25,6 @@ class DiskHost : public testing::ScriptedHost {
   using ScriptedHost::ScriptedHost;
   std::unique_ptr<FileSink> createFile(const std::string& name) override { return createPosixFile(name); }
 };
-
-std::string readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The file holds whole records only, elapsed 0, 1, 2, ... in order; returns how many.
 size_t wholeRecords(const std::string& contents) {
@@ -100,9 +92,8 @@ TEST(FaultDisk, FullDeviceFailsTheFirstRecord) {
 }
 
 TEST(FaultDisk, SizeLimitMidRunKeepsEveryWholeRecord) {
-  char dir[] = "/tmp/veltor-fault-XXXXXX";
-  ASSERT_NE(::mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/data.dat";
+  const testing::TempDir dir;
+  const std::string path = (dir.path / "data.dat").string();
   // About forty records fit; the limit is not a multiple of a record, so one write is cut.
   rlimit old{};
   ::getrlimit(RLIMIT_FSIZE, &old);
@@ -114,11 +105,9 @@ TEST(FaultDisk, SizeLimitMidRunKeepsEveryWholeRecord) {
 
   EXPECT_EQ(r.status, exitStatus::diskError);
   EXPECT_TRUE(reportedDiskError(r)) << r.screenAndTerminal;
-  const std::string contents = readWhole(path);
+  const std::string contents = testing::TempDir::read(path);
   EXPECT_GT(wholeRecords(contents), 10u);
   EXPECT_LE(contents.size(), 1601u);
-  ::unlink(path.c_str());
-  ::rmdir(dir);
 }
 
 }  // namespace

@@ -11,11 +11,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/PosixFile.h"
 #include "platform/Unwind.h"
+#include "support/TempDir.h"
 
 namespace veltor {
 namespace {
@@ -24,19 +24,7 @@ constexpr uid_t otherUser = 65534;  // nobody
 
 class LoggerFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/veltor-files-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string contents(const std::string& path) { return testing::TempDir::read(path); }
   void put(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
   // What `open` throws, or "opened".
   static std::string refusal(const std::function<void()>& open) {
@@ -64,7 +52,8 @@ class LoggerFilesTest : public ::testing::Test {
     waitpid(child, nullptr, 0);
     return text;
   }
-  std::string dir_;
+  testing::TempDir temp_;
+  const std::string dir_ = temp_.path.string();
 };
 
 TEST_F(LoggerFilesTest, AnotherUsersLinkOrFileInAStickyDirectoryIsRefused) {

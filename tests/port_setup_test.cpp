@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/port/PortSetup.h"
+#include "support/TempDir.h"
 
 namespace veltor {
 namespace {
@@ -18,13 +19,9 @@ namespace fs = std::filesystem;
 class PortSetupTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("veltor_port_setup_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
     fs::create_directories(root / "proc");
     fs::create_directories(root / "sys");
   }
-  void TearDown() override { fs::remove_all(root); }
   void file(const fs::path& relative, const std::string& text) {
     fs::create_directories((root / relative).parent_path());
     std::ofstream(root / relative) << text;
@@ -35,7 +32,8 @@ class PortSetupTree : public ::testing::Test {
     p.sys = (root / "sys").string();
     return p;
   }
-  fs::path root;
+  testing::TempDir temp_;
+  const fs::path root = temp_.path;
 };
 
 TEST_F(PortSetupTree, AModuleIsLoadedListedBuiltInOrAsADriverOfItsDevice) {

@@ -14,30 +14,19 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "platform/Clock.h"
 #include "platform/Unwind.h"
+#include "support/TempDir.h"
 
 namespace veltor {
 namespace {
 
 class PosixFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/veltor-file-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::string dir_;
+  static std::string contents(const std::string& path) { return testing::TempDir::read(path); }
+  testing::TempDir temp_;
+  const std::string dir_ = temp_.path.string();
 };
 
 TEST_F(PosixFileTest, CreatesWritesAndEmptiesAnExistingFile) {
@@ -95,10 +84,7 @@ TEST_F(PosixFileTest, WriteCutShortByTheSizeLimitLeavesOnlyWholeRecords) {
   EXPECT_THROW(file->write(record), RunTimeError);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
   file->close();
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream contents;
-  contents << in.rdbuf();
-  EXPECT_EQ(contents.str(), record + record + record);
+  EXPECT_EQ(contents(path), record + record + record);
 }
 
 // What another program does to the data file while it is being written, and what the next record

@@ -17,6 +17,7 @@
 #include "platform/port/PortLock.h"
 #include "platform/port/PpdevPort.h"
 #include "platform/Unwind.h"
+#include "support/TempDir.h"
 
 namespace veltor {
 namespace {
@@ -27,13 +28,9 @@ namespace fs = std::filesystem;
 class HardwarePortTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("veltor_ppdev_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
     fs::create_directories(root / "proc");
     fs::create_directories(root / "dev");
   }
-  void TearDown() override { fs::remove_all(root); }
 
   void file(const fs::path& relative, const std::string& text) {
     fs::create_directories((root / relative).parent_path());
@@ -74,7 +71,8 @@ class HardwarePortTree : public ::testing::Test {
     return "no failure";
   }
 
-  fs::path root;
+  testing::TempDir temp_;
+  const fs::path root = temp_.path;
 };
 
 TEST_F(HardwarePortTree, ListsTheKernelsPortsWithTheirBases) {

@@ -15,22 +15,20 @@
 #include <map>
 #include <string>
 
+#include "support/TempDir.h"
+
 namespace veltor {
 namespace {
 
 class VideoDriver : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/veltor-video-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     listen("wayland-0");
     listen("wayland-7");
     std::ofstream(dir_ + "/not-a-socket") << "x";
   }
   void TearDown() override {
     for (int fd : sockets_) close(fd);
-    std::filesystem::remove_all(dir_);
   }
   void listen(const std::string& name) {
     sockaddr_un address{};
@@ -43,7 +41,8 @@ class VideoDriver : public ::testing::Test {
     sockets_.push_back(fd);
   }
 
-  std::string dir_;
+  testing::TempDir temp_;
+  const std::string dir_ = temp_.path.string();
   std::vector<int> sockets_;
 };
 
