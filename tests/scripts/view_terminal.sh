@@ -4,7 +4,8 @@
 # one-record spike on channel 2) drawn in braille equals its golden text at 80 x 24 with colours
 # off (NO_COLOR), and in the channels' colours when the terminal has them (24-bit and the 256);
 # the cursor's readout holds the file's values; + zooms around the cursor, an arrow pans, 2 hides
-# a channel, a resize draws again at the new size. Every end (q, Esc, Ctrl+C, SIGTERM, SIGHUP, the
+# a channel, a resize draws again at the new size, the mouse's wheel zooms and a click places the
+# cursor, a followed file shows its new records and starts again when emptied. Every end (q, Esc, Ctrl+C, SIGTERM, SIGHUP, the
 # terminal's master closed) gives the terminal back: its mode as before, the alternate screen
 # left, the cursor shown. Without a display the view comes to the terminal on its own, and with
 # neither a display nor a terminal it is an error, status 1.
@@ -234,11 +235,33 @@ shows '^\+ - zoom'
 echo hangup >"$work/$run/control"
 ended "the lost terminal"
 
-# No display: the terminal on its own; neither a display nor a terminal: an error.
+# No display: the terminal on its own. xterm's mouse reports: ten notches of the wheel at the
+# spike's column zoom around it, a click there puts the cursor on it.
 start automatic -- step.dat
 shows '^ +0 +100 +200 +300 +400 +500$'
+wheel=$(printf '\\033[<64;%d;10M' $((spike_column + 1)))
+keys "$(for _ in $(seq 10); do printf '%s' "$wheel"; done)"
+shows '^ +(3[5-9][0-9]|4[0-6][0-9])( +[34][0-9]{2})+ *$'
+keys "$(printf '\\033[<0;%d;10M\\033[<0;%d;10m' $((spike_column + 1)) $((spike_column + 1)))"
+shows '^00:06:(4[6-9]|5[0-9])'
+check_readout
 keys q
 restored "q (chosen without a display)"
+
+# A followed file: records added show within a second, the whole view moving with the end; a
+# file emptied and written again is shown from its new start.
+head -n 100 step.dat >grow.dat
+start follow NO_COLOR=1 -- --terminal --follow grow.dat
+shows '^ +0 +20 +40 +60 +80$'
+sed -n 101,300p step.dat >>grow.dat
+shows '^ +0 +50 +100 +150 +200 +250$'
+: >grow.dat
+sed -n 1,40p step.dat | sed 's/^00:00/00:10/' >grow.dat
+shows '^ +600 +605 +610 +615 +620 +625 +630 +635$'
+keys q
+restored "q (following a file)"
+
+# Neither a display nor a terminal: an error.
 "$data" view step.dat </dev/null >out 2>err
 status=$?
 [ $status -eq 1 ] || fail "no display and no terminal: status $status, expected 1"
@@ -247,4 +270,5 @@ grep -q '^veltor-data view: no window can be opened (no display) and standard in
 "$data" view --terminal step.dat </dev/null >out 2>err
 [ $? -eq 1 ] && grep -q 'not a terminal' err || fail "--terminal without a terminal: $(cat err)"
 
-echo "view in a terminal: ok (golden text, colours, readout, zoom, pan, channels, resize, six ends, automatic choice)"
+echo "view in a terminal: ok (golden text, colours, readout, zoom, pan, channels, resize, mouse, follow, six ends," \
+  "automatic choice)"
