@@ -32,7 +32,7 @@ TEST(ViewTerminal, ColoursAsTheTerminalShowsThem) {
       {"screen-256color", "", nullptr, ColourMode::palette256},
       {"xterm", nullptr, nullptr, ColourMode::basic},
       {"linux", nullptr, nullptr, ColourMode::basic},
-      {"xterm-256color", "truecolor", "1", ColourMode::none},  // NO_COLOR: whatever its value
+      {"xterm-256color", "truecolor", "1", ColourMode::none},      // NO_COLOR: whatever its value
       {"xterm-256color", "truecolor", "", ColourMode::truecolor},  // set but empty: not set
       {"dumb", "truecolor", nullptr, ColourMode::none},
       {"vt100", nullptr, nullptr, ColourMode::none},
@@ -50,9 +50,12 @@ TEST(ViewTerminal, ColoursAsTheTerminalShowsThem) {
     ColourMode mode;
     const char* sequence;
   } sequences[] = {
-      {0xAA0000, ColourMode::truecolor, "\x1b[38;2;170;0;0m"}, {0xAA0000, ColourMode::palette256, "\x1b[38;5;124m"},
-      {0xAA0000, ColourMode::basic, "\x1b[31m"},               {0xFFFF55, ColourMode::basic, "\x1b[93m"},
-      {0xFFFF55, ColourMode::palette256, "\x1b[38;5;227m"},    {0x00AAAA, ColourMode::basic, "\x1b[36m"},
+      {0xAA0000, ColourMode::truecolor, "\x1b[38;2;170;0;0m"},
+      {0xAA0000, ColourMode::palette256, "\x1b[38;5;124m"},
+      {0xAA0000, ColourMode::basic, "\x1b[31m"},
+      {0xFFFF55, ColourMode::basic, "\x1b[93m"},
+      {0xFFFF55, ColourMode::palette256, "\x1b[38;5;227m"},
+      {0x00AAAA, ColourMode::basic, "\x1b[36m"},
       {0xAA0000, ColourMode::none, ""},
   };
   for (const auto& s : sequences) EXPECT_EQ(data::colourSequence(s.rgb, s.mode), s.sequence) << std::hex << s.rgb;
@@ -96,9 +99,7 @@ TEST(ViewTerminal, AOneRecordSpikeShowsAtEveryZoomInItsChannelsColour) {
   const data::DataInput input(path, stdin);
   const data::MinMaxPyramid pyramid = data::buildPyramid(input, stderr);
   const uint32_t channel2 = data::plotTheme(data::PlotThemeName::dark).channels[1].colour;
-  const struct {
-    double low, high;
-  } spans[] = {{0, count - 1}, {10000, 15000}, {12300, 12400}, {12340, 12350}};
+  const struct { double low, high; } spans[] = {{0, count - 1}, {10000, 15000}, {12300, 12400}, {12340, 12350}};
   for (const auto& s : spans) {
     data::ViewState state(0, count - 1, 2);
     // Zoomed to the span: the instant at the anchor stays, so the anchor puts the low end there.
