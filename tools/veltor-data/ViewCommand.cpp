@@ -115,14 +115,13 @@ int viewCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
                     &clock};
   if (pyramid.empty() && !source.follow) throw FileError(input.shownName() + ": no records to show");
   // In the terminal when asked, or where no window can be opened (a machine reached over SSH).
-  if (options.terminal || !windowAvailable()) {
+  if (options.terminal ||
+      !runViewWindow(source, state, options.picture.size.width, options.picture.size.height, out, err)) {
     if (!terminalAvailable())
       throw FileError(std::string(options.terminal ? "" : "no window can be opened (no display) and ") +
                       "standard input and output are not a terminal to draw the view in; run it on a display, or in "
                       "a terminal (over SSH: ssh -t)");
     runViewTerminal(source, state);
-  } else {
-    runViewWindow(source, state, options.picture.size.width, options.picture.size.height, out, err);
   }
   releaseFontCaches();
   return 0;

@@ -240,7 +240,7 @@ class Viewer {
 
 }  // namespace
 
-bool windowAvailable() {
+bool runViewWindow(const ViewSource& source, ViewState& state, int width, int height, std::FILE* out, std::FILE* err) {
   // As the logger chooses: Wayland only where a compositor can be reached (libwayland's complaint
   // spared), and SDL's fall-back of drawing off screen is no window anybody would see.
   std::vector<std::string> drivers;
@@ -252,15 +252,9 @@ bool windowAvailable() {
   if (!video.ok) return false;
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* requested = std::getenv("SDL_VIDEODRIVER");
-  return driver == nullptr || strcasecmp(driver, "offscreen") != 0 ||
-         (requested != nullptr && strcasecmp(requested, "offscreen") == 0);
-}
-
-void runViewWindow(const ViewSource& source, ViewState& state, int width, int height, std::FILE* out, std::FILE* err) {
-  SdlVideo video;
-  if (!video.ok)
-    throw FileError(std::string("no window can be opened (") + SDL_GetError() + "); veltor-data view --terminal " +
-                    "draws the view in the terminal");
+  if (driver != nullptr && strcasecmp(driver, "offscreen") == 0 &&
+      (requested == nullptr || strcasecmp(requested, "offscreen") != 0))
+    return false;
   std::unique_ptr<SDL_Window, void (*)(SDL_Window*)> window(
       SDL_CreateWindow(("veltor-data view: " + source.input.title()).c_str(), SDL_WINDOWPOS_UNDEFINED,
                        SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_RESIZABLE),
@@ -268,6 +262,7 @@ void runViewWindow(const ViewSource& source, ViewState& state, int width, int he
   if (!window) throw FileError(std::string("no window can be opened: ") + SDL_GetError());
   SDL_SetWindowMinimumSize(window.get(), smallestWindow, smallestWindow);
   Viewer(source, state, window.get(), out, err).run();
+  return true;
 }
 
 }  // namespace veltor::data

@@ -9,11 +9,9 @@
 
 namespace veltor::data {
 
-// Whether a window can be opened here (a display to show it on).
-bool windowAvailable();
-
-// Shows the view until q, Esc or the window is closed; `out` says where `s` saved a picture.
-// A FileError when no window can be opened.
-void runViewWindow(const ViewSource& source, ViewState& state, int width, int height, std::FILE* out, std::FILE* err);
+// Shows the view until q, Esc or the window is closed, and true; `out` says where `s` saved a
+// picture. False, with nothing shown, where no window can be opened (no display, or only SDL's
+// drawing off screen); a FileError when the display refuses the window.
+bool runViewWindow(const ViewSource& source, ViewState& state, int width, int height, std::FILE* out, std::FILE* err);
 
 }  // namespace veltor::data
