@@ -3,6 +3,9 @@
 // this file's, or left unread.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "support/DataToolRun.h"
 #include "support/TempDir.h"
 #include "tools/veltor-data/ClockAxis.h"
+#include "tools/veltor-data/PlotDrawing.h"
 
 namespace veltor {
 namespace {
@@ -189,6 +193,36 @@ TEST(DataJournal, PlotDrawsOverTheClockWhereTheJournalIs) {
     const auto result = runDataTool(arguments);
     EXPECT_EQ(result.status, c.status) << result.err;
     EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+  }
+}
+
+// The clock axis' last label falls on the right end of the frame, where half of it centred on its
+// tick would lie beyond the picture: it stands whole inside, ending short of the edge.
+TEST(DataJournal, PlotsLastClockLabelStandsWholeInsideThePicture) {
+  TempDir dir;
+  const std::string file = dir.write("run1.dat", dataFile());
+  dir.write("run1.dat.times", journal());
+  const std::string png = (dir.path / "run1.png").string();
+  for (const auto& [width, height] : {std::pair{1000, 560}, {700, 400}, {1600, 500}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    ASSERT_EQ(runDataTool({"plot", file, "-o", png, "--size", size}).status, 0);
+    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+    ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const auto at = [&](int x, int y) {
+      return *reinterpret_cast<const uint32_t*>(data + y * stride + 4 * x) & 0xFFFFFF;
+    };
+    // The rows of the time labels, below the frame and above the axis title.
+    const int bottom = static_cast<int>(data::plotArea(width, height).bottom);
+    int rightmost = -1;  // the last column with ink of a label
+    for (int y = bottom + 4; y < bottom + 22; ++y)
+      for (int x = 0; x < width; ++x)
+        if (at(x, y) != at(0, 0)) rightmost = std::max(rightmost, x);
+    cairo_surface_destroy(image);
+    EXPECT_LT(rightmost, width - 2) << "a label reaches the picture's edge";
+    EXPECT_GT(rightmost, width - 24) << "the label of the frame's right end is missing";
   }
 }
 

@@ -20,6 +20,8 @@ namespace {
 constexpr double marginLeft = 78, marginRight = 24, marginTop = 44, marginBottom = 56;
 constexpr double titleSize = 15;
 constexpr double markHalfWidth = 2;  // the mark of a trace within one column, either side of it
+constexpr double labelEdge = 2;      // the least room between a time label and the picture's edge
+constexpr double labelGap = 6;       // the least room between two time labels, where one was shifted
 
 // A failed write says its cause; anything else that went wrong, cairo's word for it.
 void check(cairo_status_t status, const OutputFile& output) {
@@ -109,8 +111,19 @@ void drawPlot(cairo_t* cr, const PlotPicture& p) {
 
   setColour(cr, theme.text);
   cairo_set_font_size(cr, plotFontSize);
-  for (double t : p.time.ticks)
-    drawText(cr, p.clock ? clockTickLabel(p.time, t) : tickLabel(p.time, t), p.xOfTime(t), bottom + 17, 0.5);
+  // Each time label centred on its tick, shifted inward where the picture's edge would cut it, and
+  // left out where that would run it into the label before.
+  double labelledTo = -INFINITY;  // the right end of the last label drawn
+  for (double t : p.time.ticks) {
+    const std::string label = p.clock ? clockTickLabel(p.time, t) : tickLabel(p.time, t);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, label.c_str(), &e);
+    const double centred = p.xOfTime(t) - 0.5 * e.x_advance;
+    const double x = std::max(labelEdge, std::min(centred, p.width - labelEdge - e.x_advance));
+    if (x != centred && x < labelledTo + labelGap) continue;
+    drawText(cr, label, x, bottom + 17, 0);
+    labelledTo = x + e.x_advance;
+  }
   for (double v : p.millivolts.ticks) drawText(cr, tickLabel(p.millivolts, v), left - 7, p.yOf(v) + 4, 1);
   drawText(cr, p.clock ? clockAxisTitle(p.time, p.offset) : std::string("elapsed time (") + p.unit.name + ")",
            (left + right) / 2, h - 12, 0.5);
