@@ -5,7 +5,8 @@
 # off (NO_COLOR), and in the channels' colours when the terminal has them (24-bit and the 256);
 # the cursor's readout holds the file's values; + zooms around the cursor, an arrow pans, 2 hides
 # a channel, a resize draws again at the new size, the mouse's wheel zooms and a click places the
-# cursor, a followed file shows its new records and starts again when emptied. Every end (q, Esc, Ctrl+C, SIGTERM, SIGHUP, the
+# cursor, a followed file shows its new records and starts again when emptied, a control byte in
+# the file's name is shown escaped. Every end (q, Esc, Ctrl+C, SIGTERM, SIGHUP, the
 # terminal's master closed) gives the terminal back: its mode as before, the alternate screen
 # left, the cursor shown. Without a display the view comes to the terminal on its own, and with
 # neither a display nor a terminal it is an error, status 1.
@@ -210,9 +211,13 @@ grep -qa $'\x1b\[38;2' "$work/$run/transcript" && fail "24-bit colours without C
 keys '\033'
 restored Esc
 
-# Every other end gives the terminal back.
-start ctrl_c -- --terminal step.dat
+# Every other end gives the terminal back. A file's name that holds an escape sequence reaches
+# the terminal as text, never as the sequence.
+cp step.dat $'red\e[31m.dat'
+start ctrl_c -- --terminal $'red\e[31m.dat'
 shows '^\+ - zoom'
+grep -qF 'red\x1B[31m.dat' "$work/$run/screen" || fail "the file's name is not shown escaped: $(head -1 "$work/$run/screen")"
+grep -qaF $'red\e[31m' "$work/$run/transcript" && fail "the escape sequence in the file's name reached the terminal"
 keys '\003'
 restored Ctrl+C
 for signal in TERM HUP; do
