@@ -4,7 +4,8 @@
 # one-record spike on channel 2) drawn in braille equals its golden text at 80 x 24 with colours
 # off (NO_COLOR), and in the channels' colours when the terminal has them (24-bit and the 256);
 # the cursor's readout holds the file's values; + zooms around the cursor, an arrow pans, 2 hides
-# a channel, a resize draws again at the new size, the mouse's wheel zooms and a click places the
+# a channel, y and Y fit the axis and give the board's range back, a resize draws again at the
+# new size (and says when it is too small), the mouse's wheel zooms and a click places the
 # cursor, a followed file shows its new records and starts again when emptied, a control byte in
 # the file's name is shown escaped. Every end (q, Esc, Ctrl+C, SIGTERM, SIGHUP, the
 # terminal's master closed) gives the terminal back: its mode as before, the alternate screen
@@ -177,6 +178,13 @@ shows '━━ ch1 *$'
 lacks 'ch2'
 sed -n 2,5p "$work/$run/screen" | "$python" -c 'import sys; sys.exit(any(0x2800 < ord(c) <= 0x28FF for c in sys.stdin.read()))' ||
   fail "channel 2's spike is still drawn"
+# y fits the millivolt axis to channel 1 alone (100 to 500 mV), Y gives back the board's range.
+keys y
+shows '^ *450┤'
+lacks '2000┤'
+grep -qE '^ *100┤' "$work/$run/screen" || fail "y did not fit the axis to 100 to 500 mV"
+keys Y
+shows '^ 2000┤'
 keys 2
 shows '━━ ch2 *$'
 
@@ -188,9 +196,17 @@ shows '^ +└' "$offset"
 [ "$(grep -n '└' "$work/$run/screen" | cut -d: -f1)" = 27 ] || fail "after the resize the time axis is not on row 27 of 30"
 sed -n 1p "$work/$run/screen" | grep -qE '━━ ch2$' || fail "after the resize the legend does not end the first row"
 [ "$(sed -n 27p "$work/$run/screen" | wc -m)" = 100 ] || fail "after the resize the time axis does not reach column 99"
+# Too small a terminal says so, and one large enough again has the view back.
+offset=$(stat -c %s "$work/$run/transcript")
+echo "size 30 8" >"$work/$run/control"
+columns=30 rows=8
+shows '^The terminal is too small' "$offset"
+offset=$(stat -c %s "$work/$run/transcript")
+echo "size 80 24" >"$work/$run/control"
+columns=80 rows=24
+shows '^ +0 +100 +200 +300 +400 +500$' "$offset"
 keys q
 restored q
-columns=80 rows=24
 
 # The channels' colours where the terminal has them: 24-bit, channel 2's spike in AA0000 and
 # channel 1 in FFFF55, the chart's; the 256 colours, the nearest of the cube (124, 227).
