@@ -12,6 +12,7 @@
 #include "tools/veltor-data/ClockAxis.h"
 #include "tools/veltor-data/DataTool.h"
 #include "tools/veltor-data/OutputFile.h"
+#include "tools/veltor-data/PlotPng.h"
 
 namespace veltor::data {
 
@@ -225,7 +226,7 @@ void writePlot(const PlotPicture& picture, PictureFormat format, OutputFile& tar
   const cairo_status_t drawn = cairo_status(cr);
   cairo_destroy(cr);
   check(drawn, target);
-  if (format == PictureFormat::png) check(cairo_surface_write_to_png_stream(surface, writeTo, &target), target);
+  if (format == PictureFormat::png && !writePlotPng(surface, target)) check(CAIRO_STATUS_WRITE_ERROR, target);
   cairo_surface_finish(surface);
   check(cairo_surface_status(surface), target);
   owned.reset();
