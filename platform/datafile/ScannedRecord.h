@@ -27,14 +27,19 @@ struct ScannedRecord {
 
   bool exact(int c) const { return ((inexact >> c) & 1u) == 0; }
   // Value c as written, no "%" or "+": of a line read four values at once, its field from the
-  // first byte past the blanks and the "+" (a "-", a digit), found when it is asked for.
+  // first byte past the blanks and the "+", found when it is asked for.
   std::string_view value(int c) const {
     if (fields == nullptr) return texts[static_cast<size_t>(c)];
     const char* field = fields + 8 * c;
     uint64_t bytes;
     std::memcpy(&bytes, field, sizeof bytes);
-    const int from = __builtin_ctzll((bytes + 0x5454545454545454ull) & 0x8080808080808080ull) / 8;
+    const int from = textFrom(bytes);
     return std::string_view(field + from, static_cast<size_t>(8 - from));
+  }
+  // Where the text of a field read four values at once begins, the field's 8 bytes as a word:
+  // at the first byte above "+" (a "-" or a digit).
+  static int textFrom(uint64_t field) {
+    return __builtin_ctzll((field + 0x5454545454545454ull) & 0x8080808080808080ull) / 8;
   }
   // The nearest double to value c, as the file's text gives it.
   double millivolts(int c) const {

@@ -153,6 +153,22 @@ struct CsvPart {
     }
     char* p = room(bytes);
     p = writeDecimal(p, r.elapsedSeconds);
+    if (r.fields != nullptr && r.valueCount == channelCount) {
+      // Four values in the logger's fields: each text the field's bytes from the first past
+      // its blanks and "+", moved down as one word.
+      for (int c = 0; c < 4; ++c) {
+        uint64_t field;
+        std::memcpy(&field, r.fields + 8 * c, sizeof field);
+        const int from = ScannedRecord::textFrom(field);
+        const uint64_t value = field >> (8 * from);
+        *p++ = ',';
+        std::memcpy(p, &value, sizeof value);
+        p += 8 - from;
+      }
+      *p++ = '\n';
+      used = static_cast<size_t>(p - text.get());
+      return;
+    }
     for (int c = 0; c < channelCount; ++c) {
       *p++ = ',';
       if (c < r.valueCount) {
