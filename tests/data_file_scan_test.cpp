@@ -201,6 +201,29 @@ TEST(DataFileScan, FourValuesOutOfThePictureAtAnyByteReadAsTheReaderReadsThem) {
   EXPECT_EQ(scannedLines(path, ScanSettings{4, 61}), reference);
 }
 
+// csv's rows of lines read four values at once (all within the fields' picture of up to 999.99):
+// each value's text as the record reader gives it, after elapsed seconds of every width.
+TEST(DataFileScan, CsvRowsOfFourValuesAtOnceHoldTheTextsTheReaderGives) {
+  std::string bytes;
+  int turn = 0;
+  for (const int seconds : {0, 9, 10, 3599, 360000, 9999999, 99999999, 100000000, 123456789})
+    for (int i = 0; i < 3; ++i, ++turn)
+      bytes += loggerRecord(seconds + i, {turn * 6397 % 127997 - 63998, -turn, turn * 64, 63999 - turn * 977});
+  testing::TempDir dir;
+  const std::string path = dir.write("run.dat", bytes);
+  std::string expected = "elapsed_s,ch1_mV,ch2_mV,ch3_mV,ch4_mV\n";
+  RecordReader reader(path);
+  while (reader.next() == RecordReader::Result::record) {
+    const DataRecord& r = reader.record();
+    expected += std::to_string(r.elapsedSeconds);
+    for (int c = 0; c < r.valueCount; ++c) expected += "," + std::string(r.values[static_cast<size_t>(c)]);
+    expected += "\n";
+  }
+  const testing::DataToolOutcome csv = testing::runDataTool({"csv", path}, ScanSettings{1, size_t{1} << 20});
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out, expected);
+}
+
 struct FileCase {
   const char* name;
   std::string bytes;
