@@ -199,7 +199,13 @@ inline const char* scanLoggerLine(const char* p, ScannedRecord& r) {
   if (notDigits != 0 && (notDigits & 0x80) == 0) {
     // One to seven digits of hours, read at once.
     const int count = __builtin_ctzll(notDigits) / 8;
-    hours = static_cast<int64_t>(scan::eightDigits((lead & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - count))));
+    // The hours change once in 3600 records of a file: those of the line before are kept.
+    const uint64_t digits = (lead & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - count));
+    if (digits != r.hoursDigits) {
+      r.hoursDigits = digits;
+      r.hours = static_cast<int64_t>(scan::eightDigits(digits));
+    }
+    hours = r.hours;
     p += count;
   } else {
     while (isDigit(*p) && p - line <= 12) hours = hours * 10 + digit(*p++);

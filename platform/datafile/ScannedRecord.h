@@ -12,15 +12,17 @@
 namespace veltor {
 
 struct ScannedRecord {
-  uint64_t line = 0;                                            // within its part of the file, from 1
-  uint64_t offset = 0;                                          // of its line in the file
-  bool stamped = false;                                         // false only for a record cut inside its time stamp
-  bool cut = false;                                             // the file's last line, without its line end
-  int64_t elapsedSeconds = 0;                                   // the time stamp
-  std::string_view stampText;                                   // the time stamp as written
-  int valueCount = 0;                                           // values held, 0 to 4
-  std::array<std::string_view, largestChannelCount> texts{};    // each value as written, unless `fields`
-  const char* fields = nullptr;                                 // four values read at once: their 8-byte fields
+  uint64_t line = 0;                                          // within its part of the file, from 1
+  uint64_t offset = 0;                                        // of its line in the file
+  bool stamped = false;                                       // false only for a record cut inside its time stamp
+  bool cut = false;                                           // the file's last line, without its line end
+  int64_t elapsedSeconds = 0;                                 // the time stamp
+  std::string_view stampText;                                 // the time stamp as written
+  int valueCount = 0;                                         // values held, 0 to 4
+  std::array<std::string_view, largestChannelCount> texts{};  // each value as written, unless `fields`
+  const char* fields = nullptr;                               // four values read at once: their 8-byte fields
+  uint64_t hoursDigits = 1;  // the scan's last hours read at once, their digits as a word (1: none)
+  int64_t hours = 0;         // and as a number
   std::array<int64_t, largestChannelCount> hundredths{};        // each value in 0.01 mV, where exact
   unsigned inexact = 0;                                         // bit c: value c is not whole hundredths
   std::array<double, largestChannelCount> inexactMillivolts{};  // such a value: the nearest double
