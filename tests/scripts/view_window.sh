@@ -206,9 +206,9 @@ python3 "$source_dir/scripts/close_window.py" "$window" || fail "could not ask t
 end_view "closing the window"
 
 # Four channels and a time journal: 5000 records a second apart, each column of the default
-# window several of them, so that the readout holds the clock times from first to last and four
-# ranges. Drawn along the frame's top, the readout stays within the plotting area at the default
-# size and the smallest: the window with the cursor differs from the one without it only there.
+# window several of them, so that the readout holds the clock times from first to last (none
+# with --no-journal) and four ranges. Drawn along the frame's top, the readout stays within the
+# plotting area at the default size and the smallest: the window with the cursor differs from the one without it only there.
 python3 - <<'PY'
 import math
 def fnv(b):
@@ -253,6 +253,13 @@ title_holds " to 2026-12-27 00:00:0"
 readout_within view_readout_right 1170
 xdotool key --window "$window" q 2>/dev/null
 end_view q
+# --no-journal: the same column's readout without the clock times, and nothing said of the journal.
+start_view four.dat --no-journal
+xdotool mousemove --sync --window "$window" 736 150
+title_holds "|  00:49:56 to 00:50:00 (5 records)  ch1 " "the pointer at column 658 with --no-journal"
+xdotool key --window "$window" q 2>/dev/null
+end_view q
+[ -s err ] && fail "view --no-journal said: $(cat err)"
 start_view four.dat --size 320x320
 readout_within view_readout_small 200
 xdotool key --window "$window" q 2>/dev/null

@@ -24,17 +24,19 @@ struct ViewOptions {
   PictureOptions picture;
   std::optional<bool> follow;  // --follow, --no-follow; otherwise when the file was written in the last minute
   bool terminal = false;       // --terminal: drawn in the terminal even where a window could open
+  bool journal = true;         // --no-journal: false, the readout without clock times
 };
 
 ViewOptions readOptions(const std::vector<std::string>& arguments) {
-  enum Option : size_t { size, help, jobs, follow, noFollow, terminal };
+  enum Option : size_t { size, help, jobs, follow, noFollow, terminal, noJournal };
   using Value = OptionSpec::Value;
   static constexpr OptionSpec specs[] = {{"size", 0, Value::required},
                                          {"help", 'h'},
                                          {"jobs", 0, Value::required},
                                          {"follow", 'f'},
                                          {"no-follow", 0},
-                                         {"terminal", 't'}};
+                                         {"terminal", 't'},
+                                         {"no-journal", 0}};
   const CommandArguments command = readArguments(specs, arguments);
   ViewOptions options;
   options.picture.size = defaultSize;
@@ -47,6 +49,7 @@ ViewOptions readOptions(const std::vector<std::string>& arguments) {
       case follow: options.follow = true; break;
       case noFollow: options.follow = false; break;
       case terminal: options.terminal = true; break;
+      case noJournal: options.journal = false; break;
       default: break;
     }
   }
@@ -64,7 +67,8 @@ std::string stemOf(const std::string& file) {
 }  // namespace
 
 std::string viewUsage() {
-  return "usage: veltor-data view FILE [--terminal] [--size WIDTHxHEIGHT] [--follow | --no-follow] [--jobs N]\n";
+  return "usage: veltor-data view FILE [--terminal] [--size WIDTHxHEIGHT] [--follow | --no-follow] [--no-journal]\n"
+         "                        [--jobs N]\n";
 }
 
 std::string viewHelp() {
@@ -91,6 +95,7 @@ std::string viewHelp() {
          "  -f, --follow           read on as the file grows, and again from its start when it is\n"
          "                         emptied (default when it was written in the last minute)\n"
          "  --no-follow            show the file as it was when opened\n"
+         "  --no-journal           leave the time journal unread: elapsed times only\n"
          "  --jobs=N               read the file the first time with N threads (default one per core)\n"
          "  -h, --help             show this text\n";
 }
@@ -110,7 +115,7 @@ int viewCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
   struct stat status {};
   const bool recent = ::fstat(::fileno(input.file()), &status) == 0 && S_ISREG(status.st_mode) &&
                       std::time(nullptr) - status.st_mtim.tv_sec < 60;
-  ClockTimes clock(options.file, true, "view", err);
+  ClockTimes clock(options.file, options.journal, "view", err);
   ViewSource source{input, pyramid, stemOf(options.file), options.file != "-" && options.follow.value_or(recent),
                     &clock};
   if (pyramid.empty() && !source.follow) throw FileError(input.shownName() + ": no records to show");
