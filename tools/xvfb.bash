@@ -10,7 +10,9 @@ start_xvfb() {
   for attempt in 1 2 3; do
     rm -f "$dir/display"
     exec 4>"$dir/display"
-    Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
+    # -noreset: by default the server starts itself again when its last client leaves, and a
+    # program that connects meanwhile is refused (between two xdotool calls, say).
+    Xvfb -displayfd 4 -noreset -screen 0 1280x1024x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
     xvfb_pid=$!
     exec 4>&-
     # Xvfb names its display once it listens; on a loaded machine that can take seconds.

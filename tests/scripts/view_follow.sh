@@ -57,7 +57,7 @@ view_pid=$!
 wait_window "^veltor-data view: " 30 "$view_pid" 2>window.err || fail "no window of the view appeared: $(cat window.err)"
 title_holds() { case "$(xdotool getwindowname "$window")" in *"$1"*) return 0 ;; esac; return 1; }
 # The plotting area of 800 x 400 runs over columns 78 to 775: the last column holds the last record.
-xdotool mousemove --sync --window "$window" 775 200
+xdotool mousemove --window "$window" 775 200
 
 # Each new record at the end within a second of its line's end (polled: up to 1.5 s): the cursor
 # there reads that record or a later one, with its local clock time to the second (csv's time
@@ -84,7 +84,7 @@ for _ in 1 2 3; do
 done
 
 # Zoomed in at the left end: the view no longer shows the end and stays where it is.
-xdotool mousemove --sync --window "$window" 78 200
+xdotool mousemove --window "$window" 78 200
 xdotool click --repeat 3 --delay 30 4
 wait_for 200 eval 'shows_from 00:00:00 && [ "$(shown_stamp)" = 00:00:00 ]' ||
   fail "the cursor at the left end is not at the first record: '$(xdotool getwindowname "$window")'"
@@ -99,7 +99,7 @@ wait_for 100 eval '[ "$(head -c 8 run.dat)" = "00:00:00" ] && records_at_least 1
   fail "F2 did not start the file again"
 # Once the new records span more than the least span a view shows, the last is at the right end.
 wait_for 200 records_at_least 6 || fail "the logger wrote no records after F2"
-xdotool mousemove --sync --window "$window" 775 200
+xdotool mousemove --window "$window" 775 200
 wait_for 200 eval 'case $(shown_stamp) in 00:00:0*) shows_from 00:00:00 ;; *) false ;; esac' ||
   fail "after F2 the view did not start again: '$(xdotool getwindowname "$window")' for $(last_stamp)"
 

@@ -72,10 +72,19 @@ start_view() {
   pointer_off
 }
 # pointer_off: the pointer off the window, and the window shown without the cursor (its title
-# loses the readout): a picture compared or saved next holds no cursor.
+# loses the readout): a picture compared or saved next holds no cursor. Without --sync, which
+# waits for ever where the pointer is there already.
 pointer_off() {
-  xdotool mousemove --sync 1279 1023
+  xdotool mousemove 1279 1023
   title_is "veltor-data view: $shown" "the pointer left the window"
+}
+# end_key KEY: KEY pressed on the view, which ends at the press, then let go: sent as one, the
+# release would find the window gone and stay unsent, and the X server would hold KEY down for the
+# next view, which would take it for a press as its window opens.
+end_key() {
+  xdotool keydown --window "$window" "$1" 2>/dev/null
+  for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  xdotool keyup "$1"
 }
 # end_view HOW: waits for the view to end after HOW; it must end with status 0.
 end_view() {
@@ -159,7 +168,7 @@ pixels_of "$work/view_whole.png" 440 80 700 83 | grep -vx AA0000 >/dev/null || f
 
 # The readout under the pointer: column 485 holds the record of 417 s alone.
 expected=$(sed -n '418p' step.dat | tr -d '\r%+' | awk '{printf "%s  ch1 %s mV  ch2 %s mV", $1, $2, $3}')
-xdotool mousemove --sync --window "$window" 563 200
+xdotool mousemove --window "$window" 563 200
 title_holds "|  $expected" "the pointer at column 563"
 
 # s: the picture shown, without the cursor, saved by the plot's drawing in the current folder.
@@ -171,7 +180,7 @@ window_equals step-view-1.png "s"
 # Ten notches of the wheel at the spike's column: the span shrinks to 0.8^10 of itself and the
 # instant under the pointer stays there, so the spike's peak lies right of the pointer by less
 # than what one column of the whole view has become (1 / 0.8^10 = 9.3 columns), not elsewhere.
-xdotool mousemove --sync --window "$window" 563 200
+xdotool mousemove --window "$window" 563 200
 xdotool click --repeat 10 --delay 30 4
 pointer_off
 golden view_zoomed
@@ -183,22 +192,22 @@ golden view_whole
 # A resize: the picture is drawn again at the new size, the same as s draws it. The view has drawn
 # it once the cursor reads a record at column 850, beyond the plotting area of 800 x 400.
 xdotool windowsize --sync "$window" 900 500
-xdotool mousemove --sync --window "$window" 850 200
+xdotool mousemove --window "$window" 850 200
 title_holds "|  00:09:" "the resize to 900x500, the pointer at column 850"
 pointer_off
 xdotool key --window "$window" s
 saved 2
 [ "$(identify -format %wx%h step-view-2.png)" = 900x500 ] || fail "after a resize s saved $(identify -format %wx%h step-view-2.png)"
 window_equals step-view-2.png "the window resized to 900x500 and the picture s saved"
-xdotool key --window "$window" q 2>/dev/null  # the key's release finds no window
+end_key q
 end_view q
 
 # 298 columns for 600 records: the column of 417 s holds 417 and 418 s, so the readout gives
 # channel 2's least and greatest.
 start_view step.dat --size 400x320
-xdotool mousemove --sync --window "$window" $((78 + 417 * 298 / 599)) 150
+xdotool mousemove --window "$window" $((78 + 417 * 298 / 599)) 150
 title_holds "|  00:06:57 to 00:06:58 (2 records)  ch1 500.00 mV  ch2 -200.00 to 1500.00 mV" "the pointer at 417 s of 400x320"
-xdotool key --window "$window" Escape 2>/dev/null
+end_key Escape
 end_view Esc
 
 start_view step.dat --size 400x320
@@ -251,7 +260,7 @@ readout_within view_readout_default 736
 title_holds "(5 records)  2026-12-26 23:59:5"
 title_holds " to 2026-12-27 00:00:0"
 readout_within view_readout_right 1170
-xdotool key --window "$window" q 2>/dev/null
+end_key q
 end_view q
 # --no-journal: the same column's readout without the clock times, and nothing said of the journal.
 start_view four.dat --no-journal
@@ -262,7 +271,7 @@ end_view q
 [ -s err ] && fail "view --no-journal said: $(cat err)"
 start_view four.dat --size 320x320
 readout_within view_readout_small 200
-xdotool key --window "$window" q 2>/dev/null
+end_key q
 end_view q
 
 echo "view in a window: ok (golden whole and zoomed, readout, s, resize, q, Esc, close, four channels' readout within the frame)"

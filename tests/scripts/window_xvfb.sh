@@ -100,8 +100,8 @@ records_beyond 0  # the chart is drawn and the first set taken
 still_shot
 
 # F1 through XTEST to the window under the pointer.
-xdotool mousemove --sync $((x + 20)) $((y + 20))
-xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool mousemove $((x + 20)) $((y + 20))
+xdotool windowfocus "$window" 2>/dev/null
 xdotool key F1
 wait_sim F1
 [ $status -eq 0 ] || fail "exit status $status after F1, expected 0"
