@@ -264,9 +264,9 @@ end_key q
 end_view q
 # --no-journal: the same column's readout without the clock times, and nothing said of the journal.
 start_view four.dat --no-journal
-xdotool mousemove --sync --window "$window" 736 150
+xdotool mousemove --window "$window" 736 150
 title_holds "|  00:49:56 to 00:50:00 (5 records)  ch1 " "the pointer at column 658 with --no-journal"
-xdotool key --window "$window" q 2>/dev/null
+end_key q
 end_view q
 [ -s err ] && fail "view --no-journal said: $(cat err)"
 start_view four.dat --size 320x320
