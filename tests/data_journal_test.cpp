@@ -215,7 +215,7 @@ TEST(DataJournal, PlotsLastClockLabelStandsWholeInsideThePicture) {
       return *reinterpret_cast<const uint32_t*>(data + y * stride + 4 * x) & 0xFFFFFF;
     };
     // The rows of the time labels, below the frame and above the axis title.
-    const int bottom = static_cast<int>(data::plotArea(width, height).bottom);
+    const int bottom = static_cast<int>(data::plotArea(width, height, file, {1, 2, 3, 4}).bottom);
     int rightmost = -1;  // the last column with ink of a label
     for (int y = bottom + 4; y < bottom + 22; ++y)
       for (int x = 0; x < width; ++x)

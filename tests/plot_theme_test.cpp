@@ -116,7 +116,7 @@ TEST(PlotTheme, LabelsStandFourAndAHalfToOneAgainstTheGround) {
     const Surface image = readPng(plotPng(dir, c.theme));
     ASSERT_EQ(cairo_surface_status(image.get()), CAIRO_STATUS_SUCCESS);
     EXPECT_EQ(pixel(image.get(), 1, 1), c.ground);
-    const data::PlotArea area = data::plotArea(800, 450);
+    const data::PlotArea area = data::plotArea(800, 450, "waves.dat", {1, 2, 3, 4});
     const int left = static_cast<int>(area.left), right = static_cast<int>(area.right);
     const int top = static_cast<int>(area.top), bottom = static_cast<int>(area.bottom);
     const struct {

@@ -67,7 +67,7 @@ std::string clockTickLabel(const Axis& axis, double seconds) {
   return text;
 }
 
-std::string clockAxisTitle(const Axis& axis, int32_t offsetSeconds) {
+std::string clockAxisTitle(const Axis& axis, int32_t offsetSeconds, bool brief) {
   const int32_t size = offsetSeconds < 0 ? -offsetSeconds : offsetSeconds;
   char offset[16];
   std::snprintf(offset, sizeof offset, "UTC%c%02d:%02d", offsetSeconds < 0 ? '-' : '+', size / 3600, size / 60 % 60);
@@ -75,7 +75,7 @@ std::string clockAxisTitle(const Axis& axis, int32_t offsetSeconds) {
     return std::string("date and time (") + offset + ")";
   const std::chrono::year_month_day date = dateOf(axis.low);
   char text[64];
-  std::snprintf(text, sizeof text, "time of day, %04d-%02u-%02u (%s)", static_cast<int>(date.year()),
+  std::snprintf(text, sizeof text, "%s%04d-%02u-%02u (%s)", brief ? "" : "time of day, ", static_cast<int>(date.year()),
                 static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), offset);
   return text;
 }

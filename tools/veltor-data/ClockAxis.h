@@ -13,7 +13,8 @@ namespace veltor::data {
 Axis clockAxis(double low, double high, int mostTicks, bool widen);
 // A tick's label: 14:30, 14:30:15, 12-26 14:30 across midnights, or 2026-12-26 for whole days.
 std::string clockTickLabel(const Axis& axis, double seconds);
-// The axis title: the day when the axis lies within one, and the offset from UTC.
-std::string clockAxisTitle(const Axis& axis, int32_t offsetSeconds);
+// The axis title: the day when the axis lies within one, and the offset from UTC; `brief`, for a
+// picture too narrow for it, the day without the words before it.
+std::string clockAxisTitle(const Axis& axis, int32_t offsetSeconds, bool brief = false);
 
 }  // namespace veltor::data

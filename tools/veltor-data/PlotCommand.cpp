@@ -375,9 +375,9 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
   d.theme = options.theme.value_or(options.format == Format::png ? PlotThemeName::dark : PlotThemeName::light);
   d.width = options.picture.size.width;
   d.height = options.picture.size.height;
-  d.area = plotArea(d.width, d.height);
   d.title = input.title();
   d.channels = channels;
+  d.area = plotArea(d.width, d.height, d.title, d.channels);
   d.clock = timePlace.clock != nullptr;
   d.offset = timePlace.offset;
   const size_t columnCount = d.area.columnCount();
@@ -394,12 +394,15 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
   for (int pass = 0;; ++pass) {
     if (d.clock) {
       d.unit = TimeUnit{"s", 1};
-      d.time = clockAxis(lowest.value_or(0), highest.value_or(0), plotMostTicks, true);
+      d.time =
+          fittedTimeAxis(d, [&](int most) { return clockAxis(lowest.value_or(0), highest.value_or(0), most, true); });
     } else {
       const double low = options.from ? static_cast<double>(*options.from) : lowest.value_or(0);
       const double high = options.to ? static_cast<double>(*options.to) : highest.value_or(0);
       d.unit = timeUnitFor(high - low);
-      d.time = niceAxis(low / d.unit.seconds, high / d.unit.seconds, plotMostTicks, !options.from && !options.to);
+      d.time = fittedTimeAxis(d, [&](int most) {
+        return niceAxis(low / d.unit.seconds, high / d.unit.seconds, most, !options.from && !options.to);
+      });
     }
     d.columns.assign(channels.size(), std::vector<Column>(columnCount));
     const ColumnPlace place{d.unit.seconds, d.time.low, static_cast<double>(columnCount) / (d.time.high - d.time.low),
@@ -438,7 +441,8 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
         smallest = std::min(smallest.value_or(col.minimum), col.minimum);
         largest = std::max(largest.value_or(col.maximum), col.maximum);
       }
-  d.millivolts = niceAxis(smallest.value_or(0), largest.value_or(0), plotMostTicks, true);
+  d.millivolts = fittedMillivoltAxis(
+      d.area, [&](int most) { return niceAxis(smallest.value_or(0), largest.value_or(0), most, true); });
 
   writePlot(d, options.format, target);
   releaseFontCaches();

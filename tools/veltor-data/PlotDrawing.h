@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,13 +86,24 @@ void forEachColumnRun(const std::vector<Column>& columns, Run run) {
   }
 }
 
+// How the legend is set above the plot: beside the title where both fit on one line, otherwise on
+// rows of its own under it, with as many entries to a row as fit and the channels' short names
+// ("ch1") where these take fewer rows.
+struct LegendPlan {
+  size_t rows = 0;          // rows under the title; 0: beside it
+  size_t perRow = 4;        // entries on a row
+  bool shortNames = false;  // "ch1" for "channel 1"
+};
+
 // Where the plotting area lies in a picture of a size: the room around it holds the title and
 // legend, the labels and the axis titles.
 struct PlotArea {
   double left, right, top, bottom;
+  LegendPlan legend;
   size_t columnCount() const { return static_cast<size_t>(right - left); }
 };
-PlotArea plotArea(int width, int height);
+// The area of a picture with this title and legend: lower where the legend needs rows of its own.
+PlotArea plotArea(int width, int height, const std::string& title, const std::vector<int>& channels);
 
 struct PlotPicture {
   int width = 0, height = 0;
@@ -121,6 +133,19 @@ struct PlotPicture {
 // The most ticks either axis gets.
 inline constexpr int plotMostTicks = 9;
 inline constexpr double plotFontSize = 12;
+
+// The box a piece of the picture's text fills, with its legend entries' strokes and markers.
+struct TextBox {
+  double left, top, right, bottom;
+  bool meets(const TextBox& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+};
+// The boxes of every text the picture draws, as drawPlot lays them out on `cr`.
+std::vector<TextBox> plotTextBoxes(cairo_t* cr, const PlotPicture& picture);
+
+// The time axis with as many of `axisOf(mostTicks)`'s ticks, up to plotMostTicks, as leave the
+// labels apart; the millivolt axis with as many as leave a row of text between ticks.
+Axis fittedTimeAxis(const PlotPicture& picture, const std::function<Axis(int)>& axisOf);
+Axis fittedMillivoltAxis(const PlotArea& area, const std::function<Axis(int)>& axisOf);
 
 // Draws `text` with its baseline at y, `alignX` of its width left of x (0 left, 0.5 centred, 1 right).
 void drawText(cairo_t* cr, const std::string& text, double x, double y, double alignX);

@@ -13,13 +13,14 @@ ViewPicture viewPicture(const ViewState& state, const MinMaxPyramid& pyramid, in
   PlotPicture& p = v.plot;
   p.width = width;
   p.height = height;
-  p.area = plotArea(width, height);
   p.title = title;
   p.columnRuns = true;
   p.channels = state.channels();
+  p.area = plotArea(width, height, p.title, p.channels);
   p.unit = timeUnitFor(state.span());
   // The ends stay where the view has them: a zoom moves the ticks, not the span.
-  p.time = niceAxis(state.low() / p.unit.seconds, state.high() / p.unit.seconds, plotMostTicks, false);
+  p.time = fittedTimeAxis(
+      p, [&](int most) { return niceAxis(state.low() / p.unit.seconds, state.high() / p.unit.seconds, most, false); });
   p.millivolts = state.millivoltAxis();
   v.columns = pyramid.columns(state.low(), state.high(), p.area.columnCount(), p.channels, descriptor);
   p.columns = v.columns.channels;
