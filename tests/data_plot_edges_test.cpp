@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <filesystem>
 #include <iomanip>
 #include <limits>
 #include <set>
@@ -111,13 +112,18 @@ TEST(PlotAxesEdges, TicksFarFromZeroInSteps) {
 }
 
 // Draws `records` to a PNG of 400 x 300 and tells whether the pixels around (x, y) hold at least
-// three of channel 1's colour.
+// three of channel 1's colour. Named from within its folder, the file's title is short enough for
+// the legend beside it, where the plotting area begins at y 44.
 ::testing::AssertionResult markAt(const std::string& records, const std::vector<std::string>& options, int x, int y) {
   TempDir dir;
   const std::string png = (dir.path / "plot.png").string();
-  std::vector<std::string> arguments = {"plot", dir.write("run.dat", records), "-o", png, "--size", "400x300"};
+  dir.write("run.dat", records);
+  std::vector<std::string> arguments = {"plot", "run.dat", "-o", png, "--size", "400x300"};
   arguments.insert(arguments.end(), options.begin(), options.end());
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path);
   const auto result = runDataTool(arguments);
+  std::filesystem::current_path(before);
   if (result.status != 0) return ::testing::AssertionFailure() << "status " << result.status << ": " << result.err;
   cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
   const unsigned char* data = cairo_image_surface_get_data(image);
