@@ -196,15 +196,20 @@ inline const char* scanLoggerLine(const char* p, ScannedRecord& r) {
   int64_t hours = 0;
   const uint64_t lead = scan::load8(p);
   const uint64_t notDigits = ~scan::digitBytes(lead) & 0x8080808080808080ull;
-  if (notDigits != 0 && (notDigits & 0x80) == 0) {
+  if ((lead & r.hoursMask) == r.hoursBytes) {
+    // The hours change once in 3600 records of a file: those of the line before, as written,
+    // and the byte after them, are kept. Where the line goes on then follows from where it
+    // starts, not from its bytes, so that the next line's reading need not wait for this one's.
+    hours = r.hours;
+    p += r.hoursCount;
+  } else if (notDigits != 0 && (notDigits & 0x80) == 0) {
     // One to seven digits of hours, read at once.
     const int count = __builtin_ctzll(notDigits) / 8;
-    // The hours change once in 3600 records of a file: those of the line before are kept.
     const uint64_t digits = (lead & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - count));
-    if (digits != r.hoursDigits) {
-      r.hoursDigits = digits;
-      r.hours = static_cast<int64_t>(scan::eightDigits(digits));
-    }
+    r.hoursCount = count;
+    r.hoursMask = ~uint64_t{0} >> (8 * (7 - count));  // and the byte after them
+    r.hoursBytes = lead & r.hoursMask;
+    r.hours = static_cast<int64_t>(scan::eightDigits(digits));
     hours = r.hours;
     p += count;
   } else {

@@ -21,8 +21,11 @@ struct ScannedRecord {
   int valueCount = 0;                                         // values held, 0 to 4
   std::array<std::string_view, largestChannelCount> texts{};  // each value as written, unless `fields`
   const char* fields = nullptr;                               // four values read at once: their 8-byte fields
-  uint64_t hoursDigits = 1;  // the scan's last hours read at once, their digits as a word (1: none)
-  int64_t hours = 0;         // and as a number
+  // The scan's last hours read at once: their bytes as written and the one after them (the low
+  // `hoursCount` + 1 of the word, the others 0; at first none, which no word matches), and as a number.
+  uint64_t hoursBytes = 1, hoursMask = 0;
+  int hoursCount = 0;
+  int64_t hours = 0;
   std::array<int64_t, largestChannelCount> hundredths{};        // each value in 0.01 mV, where exact
   unsigned inexact = 0;                                         // bit c: value c is not whole hundredths
   std::array<double, largestChannelCount> inexactMillivolts{};  // such a value: the nearest double
