@@ -158,6 +158,32 @@ TEST(DataFileScan, EveryValueTheLoggerWritesIsReadInOnePass) {
   }
 }
 
+// The scan keeps the hours of the line before in the record it reads into: after any line, a
+// line reads as it does into a fresh record, whether its hours are the same, longer, shorter,
+// one of them the other's start, or not hours at all.
+TEST(DataFileScan, ALineReadsTheSameAfterAnyLineBeforeIt) {
+  const std::vector<std::string> stamps = {"0:00:00",       "12:34:56",       "12:34:57", "1:34:56",       "123:34:56",
+                                           "1234567:00:00", "12345678:00:00", "12:4:56",  "12x34:56",      "012:34:56",
+                                           "12::34:56",     "2:34:56",        "12:34",    "1234567x00:00", ":12:34:56"};
+  for (const std::string& before : stamps)
+    for (const std::string& stamp : stamps)
+      for (const std::string values : {"  +52.27 +300.00 -440.00   -2.64\r\n", "   +1.25\n"}) {
+        const std::string first = before + values, line = stamp + values;
+        const std::string window = first + line + std::string(scan::readAhead, '\n');
+        SCOPED_TRACE(first + line);
+        ScannedRecord kept, fresh;
+        const char* next = scanLoggerLine(window.data(), kept);
+        if (next == nullptr) next = window.data() + first.size();
+        const char* end = scanLoggerLine(next, kept);
+        const char* freshEnd = scanLoggerLine(next, fresh);
+        ASSERT_EQ(end, freshEnd);
+        if (end == nullptr) continue;
+        EXPECT_EQ(kept.elapsedSeconds, fresh.elapsedSeconds);
+        EXPECT_EQ(kept.stampText, fresh.stampText);
+        EXPECT_EQ(kept.valueCount, fresh.valueCount);
+      }
+}
+
 // A line of four values in the logger's picture, read 32 bytes at once, with each byte of its
 // values and its line end in turn something else: whatever the one pass reads is what the
 // general parser reads, and a file of all of them gives what the record reader gives. (No value

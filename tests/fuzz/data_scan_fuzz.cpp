@@ -46,9 +46,12 @@ void checkOnePassLines(std::string_view bytes) {
   std::string window(bytes);
   window += '\n';
   window.append(veltor::scan::readAhead, '\n');
+  veltor::ScannedRecord kept;  // read into line after line, as the scan does
   for (size_t at = 0; at < bytes.size();) {
     veltor::ScannedRecord fast, general;
     const char* next = veltor::scanLoggerLine(window.data() + at, fast);
+    FUZZ_CHECK(veltor::scanLoggerLine(window.data() + at, kept) == next);
+    FUZZ_CHECK(next == nullptr || (kept.elapsedSeconds == fast.elapsedSeconds && kept.stampText == fast.stampText));
     const size_t feed = window.find('\n', at);
     if (next != nullptr) {
       FUZZ_CHECK(next == window.data() + feed + 1);
