@@ -312,6 +312,7 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
     show(out, plotHelp());
     return 0;
   }
+  const FontCachesReleased fontCaches;
   // One opening, and a stream kept whole in a copy: the passes below all read the same bytes.
   DataInput input(options.file, stdin);
   input.keepCopy();
@@ -445,7 +446,6 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
       d.area, [&](int most) { return niceAxis(smallest.value_or(0), largest.value_or(0), most, true); });
 
   writePlot(d, options.format, target);
-  releaseFontCaches();
   return 0;
 }
 

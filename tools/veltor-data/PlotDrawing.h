@@ -161,4 +161,13 @@ void writePlot(const PlotPicture& picture, PictureFormat format, OutputFile& out
 // checker sees none when a command ends; a later drawing builds them again.
 void releaseFontCaches();
 
+// Releases the font caches when a command that measures or draws text ends, however it ends: a
+// command that stops on an error after its layout was measured gives them back too.
+struct FontCachesReleased {
+  FontCachesReleased() = default;
+  FontCachesReleased(const FontCachesReleased&) = delete;
+  FontCachesReleased& operator=(const FontCachesReleased&) = delete;
+  ~FontCachesReleased() { releaseFontCaches(); }
+};
+
 }  // namespace veltor::data

@@ -106,6 +106,7 @@ int viewCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
     show(out, viewHelp());
     return 0;
   }
+  const FontCachesReleased fontCaches;
   // A stream is kept whole in a copy: a deep zoom reads the records it shows again.
   DataInput input(options.file, stdin);
   input.keepCopy();
@@ -128,7 +129,6 @@ int viewCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
                       "a terminal (over SSH: ssh -t)");
     runViewTerminal(source, state);
   }
-  releaseFontCaches();
   return 0;
 }
 
