@@ -1,6 +1,8 @@
 // veltor-data's csv and stats commands on small data files, and its command line.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -57,6 +59,31 @@ TEST(DataCsv, StampsOfEveryKindAndLineFeedsAlone) {
             "2024-02-29T12:00:00,0,0.00\n"
             "2024-02-29T11:59:55,-5,-1.00\n"
             "2024-03-05T15:00:00,442800,-2047.98\n");
+}
+
+// Each row's elapsed seconds follow from the row before's where the last digit takes the step:
+// steps of 0 to 9 onto every last digit, carries into a longer number, numbers of more than
+// eight digits, and stamps that go back.
+TEST(DataCsv, ElapsedSecondsAfterEveryStepFromTheRowBefore) {
+  std::vector<int64_t> seconds;
+  for (const int64_t from :
+       std::initializer_list<int64_t>{0, 5, 9, 10, 18, 99, 995, 99999989, 99999999, 100000000, 4000000000})
+    for (int64_t step = 0; step <= 11; ++step) {
+      seconds.push_back(from);
+      seconds.push_back(from + step);
+    }
+  std::string records, expected = "elapsed_s,ch1_mV\n";
+  for (int64_t s : seconds) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
+                  static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+    records += std::string(stamp) + "   +1.00\r\n";
+    expected += std::to_string(s) + ",1.00\n";
+  }
+  TempDir dir;
+  auto result = runDataTool({"csv", dir.write("steps.dat", records)});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, expected);
 }
 
 TEST(DataCsv, ARecordCutByF1KeepsItsWholeValues) {

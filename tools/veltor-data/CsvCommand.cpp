@@ -102,6 +102,10 @@ struct CsvPart {
   std::unique_ptr<char[]> text;          // the rows, `used` of `capacity` bytes
   size_t capacity = 0, used = 0;
   bool sawRecord = false;
+  // The elapsed seconds of the row before and their text as a word (0 bytes: none kept).
+  int64_t lastSeconds = 0;
+  uint64_t lastText = 0;
+  int lastLength = 0;
   int channelCount = 0;
   std::optional<uint64_t> cutLine;  // the cut last record, and what it holds
   std::string cutNote;
@@ -122,6 +126,23 @@ struct CsvPart {
     return text.get() + used;
   }
   std::string_view rows() const { return std::string_view(text.get(), used); }
+  // A row's elapsed seconds as writeDecimal writes them: a few more than the row before's,
+  // where its last digit takes them without a carry, by adding to that digit.
+  char* writeSeconds(char* p, int64_t seconds) {
+    const int64_t step = seconds - lastSeconds;
+    const int last = 8 * (lastLength - 1);
+    if (lastLength != 0 && step >= 0 && step <= '9' - static_cast<int64_t>((lastText >> last) & 0xFF)) {
+      lastText += static_cast<uint64_t>(step) << last;
+    } else {
+      char* end = writeDecimal(p, seconds);
+      lastLength = end - p <= 8 ? static_cast<int>(end - p) : 0;
+      if (lastLength == 0) return end;
+      std::memcpy(&lastText, p, sizeof lastText);
+    }
+    lastSeconds = seconds;
+    std::memcpy(p, &lastText, sizeof lastText);
+    return p + lastLength;
+  }
   void record(const ScannedRecord& r, const FileStart& start) {
     if (notRecordLine) return;
     sawRecord = true;
@@ -152,7 +173,7 @@ struct CsvPart {
       for (int c = 0; c < r.valueCount; ++c) bytes += r.value(c).size();
     }
     char* p = room(bytes);
-    p = writeDecimal(p, r.elapsedSeconds);
+    p = writeSeconds(p, r.elapsedSeconds);
     if (r.fields != nullptr && r.valueCount == channelCount) {
       // Four values in the logger's fields: each text the field's bytes from the first past
       // its blanks and "+", moved down as one word.
