@@ -94,7 +94,7 @@ void appendTime(std::string& out, int64_t seconds) {
 }
 
 // The rows of one part of the file, written into a buffer that grows as it fills.
-struct CsvPart {
+struct CsvPart : PartLines {
   const std::optional<Start>& runStart;  // --start
   const ClockTimes* clock = nullptr;     // the journal's times, when it is used
   bool utc = false;                      // --utc
@@ -107,10 +107,6 @@ struct CsvPart {
   uint64_t lastText = 0;
   int lastLength = 0;
   int channelCount = 0;
-  std::optional<uint64_t> cutLine;  // the cut last record, and what it holds
-  std::string cutNote;
-  std::optional<uint64_t> notRecordLine;  // the first line that is not a record; nothing after it counts
-  std::string notRecordWhy;
 
   // `expected`: about the bytes the rows of a part take, so that they seldom need more room.
   CsvPart(const std::optional<Start>& started, size_t expected) : runStart(started) { grow(expected); }
@@ -147,10 +143,7 @@ struct CsvPart {
     if (notRecordLine) return;
     sawRecord = true;
     channelCount = start.channelCount;
-    if (r.cut) {
-      cutLine = r.line;
-      cutNote = cutDescription(r, channelCount);
-    }
+    if (r.cut) noteCut(r, channelCount);
     if (!r.stamped) return;
     if (runStart || clock) {
       std::string time;
@@ -204,11 +197,6 @@ struct CsvPart {
     }
     *p++ = '\n';
     used = static_cast<size_t>(p - text.get());
-  }
-  void notRecord(uint64_t line, std::string_view why) {
-    if (notRecordLine) return;
-    notRecordLine = line;
-    notRecordWhy = why;
   }
   void keep() {}
 };
@@ -315,12 +303,8 @@ int csvCommand(const std::vector<std::string>& arguments, std::FILE* out, std::F
       [&](CsvPart&& part, const PartEnd& end) {
         linesRead = end.linesBefore + end.lines;
         if (part.sawRecord && !headed) head(channelCount = part.channelCount);
-        if (part.notRecordLine)
-          throw FileError(notRecordMessage(path, end.linesBefore + *part.notRecordLine, part.notRecordWhy));
-        if (part.cutLine)
-          std::fprintf(err, "veltor-data csv: %s:%llu: the last record is cut %s; its whole values are kept\n",
-                       path.c_str(), static_cast<unsigned long long>(end.linesBefore + *part.cutLine),
-                       part.cutNote.c_str());
+        part.throwNotRecord(path, end.linesBefore);
+        part.tellCut(err, "csv", path, end.linesBefore, "kept");
         write(part.rows());
       });
   if (!error.empty()) throw FileError(path + ": " + error);

@@ -199,6 +199,17 @@ std::string notRecordMessage(const std::string& path, uint64_t line, std::string
   return path + ":" + std::to_string(line) + ": not a record (" + std::string(why) + ")";
 }
 
+void PartLines::throwNotRecord(const std::string& path, uint64_t linesBefore) const {
+  if (notRecordLine) throw FileError(notRecordMessage(path, linesBefore + *notRecordLine, notRecordWhy));
+}
+
+void PartLines::tellCut(std::FILE* err, const char* command, const std::string& path, uint64_t linesBefore,
+                        const char* kept) const {
+  if (cutLine)
+    std::fprintf(err, "veltor-data %s: %s:%llu: the last record is cut %s; its whole values are %s\n", command,
+                 path.c_str(), static_cast<unsigned long long>(linesBefore + *cutLine), cutNote.c_str(), kept);
+}
+
 std::string cutDescription(const ScannedRecord& record, int channelCount) {
   if (!record.stamped) return "inside its time stamp";
   if (record.valueCount == 0) return "after its time stamp";

@@ -99,4 +99,31 @@ std::string notRecordMessage(const std::string& path, uint64_t line, std::string
 // What a cut last record holds, for the note about it: "after 2 of 4 values".
 std::string cutDescription(const ScannedRecord& record, int channelCount);
 
+// What a part of a scan tells of its lines besides its records, for csv, plot and view: the first
+// line that is not a record (nothing after it counts) and a cut last record, numbered within the
+// part. A part's sink derives from it, which gives the sink its notRecord.
+struct PartLines {
+  std::optional<uint64_t> notRecordLine;
+  std::string notRecordWhy;
+  std::optional<uint64_t> cutLine;
+  std::string cutNote;
+
+  void notRecord(uint64_t line, std::string_view why) {
+    if (notRecordLine) return;
+    notRecordLine = line;
+    notRecordWhy = why;
+  }
+  void noteCut(const ScannedRecord& record, int channelCount) {
+    cutLine = record.line;
+    cutNote = cutDescription(record, channelCount);
+  }
+  // At the part's end, `linesBefore` lines into `path`: the line that is not a record as a
+  // FileError.
+  void throwNotRecord(const std::string& path, uint64_t linesBefore) const;
+  // The note of a cut last record on `err`: "veltor-data COMMAND: PATH:LINE: the last record is
+  // cut ...; its whole values are KEPT".
+  void tellCut(std::FILE* err, const char* command, const std::string& path, uint64_t linesBefore,
+               const char* kept) const;
+};
+
 }  // namespace veltor::data

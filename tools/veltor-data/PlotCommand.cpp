@@ -84,7 +84,7 @@ struct ColumnPlace {
 
 // The columns one part of the file fills, from the first it touched to the last, and the span
 // of its stamps.
-struct PlotPart {
+struct PlotPart : PartLines {
   const PlotOptions& options;
   const std::vector<int>& channels;
   const ColumnPlace& place;
@@ -93,10 +93,6 @@ struct PlotPart {
   size_t low = 0;                            // the first column held
   std::vector<std::vector<Column>> columns;  // per channel drawn, from `low`
   std::optional<double> seenLowest, seenHighest;
-  std::optional<uint64_t> notRecordLine;  // the first line that is not a record; nothing after it counts
-  std::string notRecordWhy;
-  std::optional<uint64_t> cutLine;
-  std::string cutNote;
   // The exact values of the column `exactColumn` not yet in it, per channel drawn, in hundredths:
   // a division for each column, not for each value.
   struct Exact {
@@ -134,10 +130,7 @@ struct PlotPart {
   }
   void record(const ScannedRecord& r, const FileStart& start) {
     if (notRecordLine) return;
-    if (r.cut) {
-      cutLine = r.line;
-      cutNote = cutDescription(r, start.channelCount);
-    }
+    if (r.cut) noteCut(r, start.channelCount);
     if (!r.stamped || !inRange(options, r.elapsedSeconds)) return;
     const std::optional<double> x = time.of(r, linesBefore + r.line);
     if (!x) return;
@@ -191,11 +184,6 @@ struct PlotPart {
     std::vector<Column>& channel = columns[i];
     if (exactColumn - low >= channel.size()) channel.resize(exactColumn - low + 1);
     return channel[exactColumn - low];
-  }
-  void notRecord(uint64_t line, std::string_view why) {
-    if (notRecordLine) return;
-    notRecordLine = line;
-    notRecordWhy = why;
   }
   void keep() { flush(); }
 };
@@ -414,12 +402,8 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
         source, settings, [&](const FileStart&) { return PlotPart(options, channels, place, timePlace, linesRead); },
         [&](PlotPart&& part, const PartEnd& end) {
           linesRead = end.linesBefore + end.lines;
-          if (part.notRecordLine)
-            throw FileError(notRecordMessage(name, end.linesBefore + *part.notRecordLine, part.notRecordWhy));
-          if (part.cutLine && pass == 0)
-            std::fprintf(err, "veltor-data plot: %s:%llu: the last record is cut %s; its whole values are drawn\n",
-                         name.c_str(), static_cast<unsigned long long>(end.linesBefore + *part.cutLine),
-                         part.cutNote.c_str());
+          part.throwNotRecord(name, end.linesBefore);
+          if (pass == 0) part.tellCut(err, "plot", name, end.linesBefore, "drawn");
           if (!part.seenLowest) return;
           seenLowest = std::min(seenLowest.value_or(*part.seenLowest), *part.seenLowest);
           seenHighest = std::max(seenHighest.value_or(*part.seenHighest), *part.seenHighest);

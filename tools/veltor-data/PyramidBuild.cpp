@@ -16,21 +16,14 @@ namespace veltor::data {
 namespace {
 
 // The buckets of one part of the file, built on the part's own thread.
-struct PyramidPart {
+struct PyramidPart : PartLines {
   PyramidStretch stretch;
-  std::optional<uint64_t> notRecordLine;  // the first line that is not a record; nothing after it counts
-  std::string notRecordWhy;
-  std::optional<uint64_t> cutLine;
-  std::string cutNote;
   int channelCount = 0;  // the first record's, once a record is seen
 
   void record(const ScannedRecord& r, const FileStart& start) {
     if (notRecordLine) return;
     channelCount = start.channelCount;
-    if (r.cut) {
-      cutLine = r.line;
-      cutNote = cutDescription(r, start.channelCount);
-    }
+    if (r.cut) noteCut(r, start.channelCount);
     if (!r.stamped) return;
     std::array<int32_t, largestChannelCount> hundredths{};
     for (int c = 0; c < r.valueCount; ++c)
@@ -39,11 +32,6 @@ struct PyramidPart {
               ? static_cast<int32_t>(std::clamp<int64_t>(r.hundredths[static_cast<size_t>(c)], -2147483647, 2147483647))
               : hundredthsOf(r.millivolts(c));
     stretch.add(r.offset, r.elapsedSeconds, r.valueCount, hundredths);
-  }
-  void notRecord(uint64_t line, std::string_view why) {
-    if (notRecordLine) return;
-    notRecordLine = line;
-    notRecordWhy = why;
   }
   void keep() {}
 };
@@ -56,13 +44,8 @@ MinMaxPyramid buildPyramid(const DataInput& input, std::FILE* err, const ScanSet
   const std::string error = scanDataFile(
       source, settings, [&](const FileStart&) { return PyramidPart(); },
       [&](PyramidPart&& part, const PartEnd& end) {
-        if (part.notRecordLine)
-          throw FileError(input.shownName() + ":" + std::to_string(end.linesBefore + *part.notRecordLine) +
-                          ": not a record (" + part.notRecordWhy + ")");
-        if (part.cutLine)
-          std::fprintf(err, "veltor-data view: %s:%llu: the last record is cut %s; its whole values are shown\n",
-                       input.shownName().c_str(), static_cast<unsigned long long>(end.linesBefore + *part.cutLine),
-                       part.cutNote.c_str());
+        part.throwNotRecord(input.shownName(), end.linesBefore);
+        part.tellCut(err, "view", input.shownName(), end.linesBefore, "shown");
         if (pyramid.channelCount() == 0 && part.channelCount > 0) {
           pyramid = MinMaxPyramid(part.channelCount);
           // The whole file's buckets, guessed from the bytes of the first part's: a few more
