@@ -44,29 +44,43 @@ struct ChannelFigures {
   Extreme minimum, maximum;
   bool allExact = true;
   Wide sum = 0, squares = 0;    // of the hundredths
-  int64_t recent = 0;           // of the hundredths addExact took since the last fold()
+  int64_t recent = 0;           // of the hundredths addExact and addField took since the last fold()
   bool running = false;         // keeps the running sums too, in the file's order:
   uint64_t runningCount = 0;    // values in them
   double mean = 0, spread = 0;  // the running mean and sum of squared deviations
 
-  // An exact value strictly between these is neither a new minimum nor a new maximum: the one
-  // comparison most values need. They are the extremes' hundredths when those are exact.
-  int64_t lowest = INT64_MAX, highest = INT64_MIN;
+  // An exact value in [low, low + width) is neither a new minimum nor a new maximum: one
+  // subtraction and one comparison for most values. From the extremes' hundredths when those
+  // are exact, else an empty range that sends every value to extreme().
+  uint64_t low = 0, width = 0;
+  bool within(int64_t h) const { return static_cast<uint64_t>(h) - low < width; }
 
-  // An exact value, without the running sums: what nearly every value of a file takes.
+  // An exact value, without the running sums and its count (StatsPart::fold adds the values
+  // of the records since the last fold): what nearly every value of a file takes.
   [[gnu::always_inline]] void addExact(const ScannedRecord& r, int c) {
     const int64_t h = r.hundredths[static_cast<size_t>(c)];
-    if (h < lowest || h > highest) [[unlikely]]
+    if (!within(h)) [[unlikely]]
       extreme(r, c, h);
     recent += h;
     squares += static_cast<Wide>(h) * h;
-    ++count;
   }
-  // Into the sum once in a while: at most foldEvery values of twelve digits fit 64 bits.
-  static constexpr uint64_t foldEvery = uint64_t{1} << 20;
-  void fold() {
+  // The same for a value of the logger's fields: at most seven digits in its 8 bytes, so that
+  // its square is below 10^14 and the squares of foldEvery such values fit 64 bits as well.
+  [[gnu::always_inline]] void addField(const ScannedRecord& r, int c) {
+    const int64_t h = r.hundredths[static_cast<size_t>(c)];
+    if (!within(h)) [[unlikely]]
+      extreme(r, c, h);
+    recent += h;
+    recentSquares += h * h;
+  }
+  // Into the wide sums once in a while: the values since the last fold, at most foldEvery.
+  static constexpr uint64_t foldEvery = uint64_t{1} << 16;
+  int64_t recentSquares = 0;  // of the hundredths addField took since the last fold()
+  void fold(uint64_t values) {
+    count += values;
     sum += recent;
-    recent = 0;
+    squares += recentSquares;
+    recent = recentSquares = 0;
   }
   [[gnu::noinline]] void extreme(const ScannedRecord& r, int c, int64_t h) {
     if (count == 0 || (minimum.exact ? h < minimum.hundredths : minimum.value() > r.millivolts(c)))
@@ -79,7 +93,7 @@ struct ChannelFigures {
     const auto i = static_cast<size_t>(c);
     if (r.exact(c)) [[likely]] {
       const int64_t h = r.hundredths[i];
-      if (h < lowest || h > highest) [[unlikely]]
+      if (!within(h)) [[unlikely]]
         extreme(r, c, h);
       sum += h;
       squares += static_cast<Wide>(h) * h;
@@ -100,8 +114,9 @@ struct ChannelFigures {
   }
   // Once there are extremes: inexact ones send every value the long way.
   void bound() {
-    lowest = minimum.exact ? minimum.hundredths : INT64_MAX;
-    highest = maximum.exact ? maximum.hundredths : INT64_MIN;
+    const bool exact = minimum.exact && maximum.exact;
+    low = exact ? static_cast<uint64_t>(minimum.hundredths) : 0;
+    width = exact ? static_cast<uint64_t>(maximum.hundredths) - low + 1 : 0;
   }
 
   // The figures of a later part of the file after these.
@@ -181,28 +196,35 @@ struct StatsPart {
   uint64_t notRecords = 0;
   uint64_t firstNotRecordLine = 0;
   std::string firstNotRecordWhy;
-  uint64_t sinceFold = 0;  // records whose values went to the channels' `recent` sums
+  // Whole records whose values went to the channels' `recent` sums: foldEvery less these.
+  uint64_t untilFold = ChannelFigures::foldEvery;
+  bool steady = false;  // record() may take the short ways (it says when)
+  int64_t step = 0;     // then the interval
 
   explicit StatsPart(bool runningSums) : running(runningSums) {
     for (ChannelFigures& f : channels) f.running = runningSums;
   }
 
   void record(const ScannedRecord& r, const FileStart& start) {
-    channelCount = start.channelCount;
-    if (stamped && r.stamped && !r.cut && r.inexact == 0 && !running) [[likely]] {
-      // A whole record of exact values after the part's first stamp, as record() below takes it.
-      if (start.interval && r.elapsedSeconds - lastSeconds != *start.interval) [[unlikely]]
-        irregular.add(r.line, [&] { return followsText(r.stampText, lastStamp(), *start.interval); });
-      interval = start.interval;
-      lastWhole = r.line;
-      lastSeconds = r.elapsedSeconds;
-      lastText = r.stampText;
-      ++records;
+    if (r.fields != nullptr && steady) [[likely]] {
+      // Four values read at once in the logger's fields: a whole stamped record of exact values
+      // (the scan reads no other line so), taken channel after channel without a loop.
+      taken(r);
       ChannelFigures* figures = channels.data();
-      for (int c = 0; c < r.valueCount; ++c) figures[c].addExact(r, c);
-      if (++sinceFold == ChannelFigures::foldEvery) fold();
+#pragma GCC unroll 4
+      for (int c = 0; c < 4; ++c) figures[c].addField(r, c);
+      if (--untilFold == 0) fold();
       return;
     }
+    if (steady && r.stamped && !r.cut && r.inexact == 0) [[likely]] {
+      // Any other whole stamped record of exact values.
+      taken(r);
+      ChannelFigures* figures = channels.data();
+      for (int c = 0; c < r.valueCount; ++c) figures[c].addExact(r, c);
+      if (--untilFold == 0) fold();
+      return;
+    }
+    channelCount = start.channelCount;
     if (r.cut)
       irregular.add(r.line, [&] { return "the last record has no line end: cut " + cutDescription(r, channelCount); });
     if (r.stamped) {
@@ -220,6 +242,20 @@ struct StatsPart {
       if (!r.cut) ++records;
       for (int c = 0; c < r.valueCount; ++c) channels[static_cast<size_t>(c)].add(r, c);
     }
+    // The records after a stamped one take the short ways above once the interval is known and
+    // every channel has a value: their counts then wait for fold(), and extreme() needs none.
+    steady = stamped && interval && !running &&
+             std::all_of(channels.begin(), channels.begin() + channelCount, [](const auto& f) { return f.count > 0; });
+    step = interval.value_or(0);
+  }
+  // A whole stamped record of exact values after the part's first stamp and the interval, as
+  // record() takes one the long way; its values' count goes to fold().
+  [[gnu::always_inline]] void taken(const ScannedRecord& r) {
+    if (r.elapsedSeconds - lastSeconds != step) [[unlikely]]
+      irregular.add(r.line, [&] { return followsText(r.stampText, lastStamp(), step); });
+    lastWhole = r.line;
+    lastSeconds = r.elapsedSeconds;
+    lastText = r.stampText;
   }
   void notRecord(uint64_t line, std::string_view why) {
     if (notRecords++ == 0) {
@@ -235,8 +271,10 @@ struct StatsPart {
   }
   std::string_view lastStamp() const { return lastText.empty() ? std::string_view(lastKept) : lastText; }
   void fold() {
-    for (ChannelFigures& f : channels) f.fold();
-    sinceFold = 0;
+    const uint64_t taken = ChannelFigures::foldEvery - untilFold;
+    records += taken;
+    for (int c = 0; c < channelCount; ++c) channels[static_cast<size_t>(c)].fold(taken);
+    untilFold = ChannelFigures::foldEvery;
   }
 };
 
@@ -254,6 +292,7 @@ struct StatsTotal {
 
   void merge(StatsPart& part, const PartEnd& end, const std::string& path) {
     const uint64_t before = end.linesBefore;
+    part.fold();
     if (part.channelCount) channelCount = part.channelCount;
     if (!interval) interval = part.interval;
     // The part's first stamp after the last one before it, placed among the part's irregular lines.
@@ -273,7 +312,6 @@ struct StatsTotal {
     if (part.lastWhole) lastWhole = before + part.lastWhole;
     if (part.stamped) last = Stamp{0, part.lastSeconds, std::string(part.lastStamp())};
     records += part.records;
-    part.fold();
     for (size_t c = 0; c < channels.size(); ++c) channels[c].merge(part.channels[c]);
     if (part.notRecords && notRecords == 0)
       firstNotRecord = notRecordMessage(path, before + part.firstNotRecordLine, part.firstNotRecordWhy);
