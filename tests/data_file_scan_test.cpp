@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -255,9 +256,24 @@ struct FileCase {
   std::string bytes;
 };
 
+// A line in the logger's layout of values given in hundredths, each in its field of 8 bytes.
+std::string loggerFields(int seconds, std::initializer_list<int> hundredths) {
+  std::string line = formatElapsed(seconds);
+  for (int h : hundredths) {
+    char field[16];
+    std::snprintf(field, sizeof field, " %+7.2f", h / 100.0);
+    line += field;
+  }
+  return line + "\r\n";
+}
+
 std::vector<FileCase> fileTable() {
-  std::string four, one, overrange, irregular, negative, erratic;
+  std::string four, one, overrange, irregular, negative, erratic, steps;
   for (int t = 0; t < 6; ++t) four += loggerRecord(t, {t * 97 - 300, -t * 8, 65535 - t, -131071 + t});
+  // Four values read at once whose extremes grow a hundredth at a time, or are met again.
+  int second = 0;
+  for (int h : {0, 1, -1, 1, -1, 2, 2, -2, 0, -3, 3, -3, 3, 1})
+    steps += loggerFields(second++, {h, 5000 - h, -99999 + 3 + h, 99999 - 3 - h});
   for (int t = 0; t < 8; ++t) one += loggerRecord(t * 5, {t * 8});
   for (int t = 0; t < 4; ++t) overrange += loggerRecord(t, {65536 + t * 64, -131071, 63999});
   for (int t : {0, 1, 2, 4, 5, 5, 3, 9}) irregular += loggerRecord(t, {t, -t});
@@ -266,6 +282,7 @@ std::vector<FileCase> fileTable() {
   for (int t = 0; t < 30; ++t) erratic += t % 7 == 3 ? "x\r\n" : loggerRecord(t * t % 11, {t * 64, -t});
   return {
       {"four channels", four},
+      {"four values read at once, their extremes a hundredth apart", steps},
       {"one channel, five seconds apart", one},
       {"overrange values", overrange},
       {"irregular stamps", irregular},

@@ -242,10 +242,10 @@ struct StatsPart {
       if (!r.cut) ++records;
       for (int c = 0; c < r.valueCount; ++c) channels[static_cast<size_t>(c)].add(r, c);
     }
-    // The records after a stamped one take the short ways above once the interval is known and
-    // every channel has a value: their counts then wait for fold(), and extreme() needs none.
-    steady = stamped && interval && !running &&
-             std::all_of(channels.begin(), channels.begin() + channelCount, [](const auto& f) { return f.count > 0; });
+    // The records after a stamped one take the short ways above once the interval is known. Every
+    // channel has a value then (a record with fewer is cut: the file's last), so that extreme()
+    // needs no count, and the records' counts wait for fold().
+    steady = stamped && interval && !running;
     step = interval.value_or(0);
   }
   // A whole stamped record of exact values after the part's first stamp and the interval, as
