@@ -75,50 +75,80 @@ bool scanLines(LineWindow& window, FileStart& start, uint64_t& lines, uint64_t l
   constexpr size_t fastReach = 256;
   ScannedRecord r;
   std::string why;
+  // Once the file's first two records are known, a line in the logger's layout with the first
+  // record's count of values needs nothing more checked: such lines starting up to `last` (the
+  // part's limit, or fastReach bytes before the window's end) go straight to the sink. `last`
+  // is set again after each line read the long way, which is where the window moves.
+  bool fast = false;
+  const char* last = nullptr;
+  const auto setLast = [&] {
+    fast = !requires { Sink::untilStart; } && start.complete() && window.pending() >= fastReach;
+    if (!fast) return;
+    last = window.end() - fastReach;
+    const uint64_t room = limit - std::min(limit, window.offset());
+    if (room <= static_cast<uint64_t>(last - window.cursor())) last = window.cursor() + room - 1;
+    fast = room > 0;
+  };
   for (;;) {
-    if (window.offset() >= limit) return true;
-    if constexpr (requires { Sink::untilStart; })
-      if (start.complete()) return true;
-    if (window.pending() < fastReach && !window.ended()) {
-      sink.keep();
-      window.fill();
+    const char* quick = nullptr;
+    if (fast && window.cursor() <= last) {
+      r.line = lines + 1;
+      r.offset = window.offset();
+      quick = scanLoggerLine(window.cursor(), r);
+      if (quick != nullptr && (quick > window.end() || r.valueCount != start.channelCount)) quick = nullptr;
     }
-    if (window.pending() == 0 && window.ended()) return false;
-    r.line = ++lines;
-    r.offset = window.offset();
-    const char* next = scanLoggerLine(window.cursor(), r);
-    if (next != nullptr && next <= window.end()) {
-      window.advance(next);
+    if (quick != nullptr) [[likely]] {
+      ++lines;
+      window.advance(quick);
     } else {
-      std::string_view line;
-      bool cut = false, tooLong = false;
-      sink.keep();
-      if (!window.nextLine(line, cut, tooLong)) {
-        --lines;
-        return false;
+      if (window.offset() >= limit) return true;
+      if constexpr (requires { Sink::untilStart; })
+        if (start.complete()) return true;
+      if (window.pending() < fastReach && !window.ended()) {
+        sink.keep();
+        window.fill();
       }
-      if (tooLong || line.size() > RecordReader::longestLine) {
-        sink.notRecord(r.line, "the line is longer than " + std::to_string(RecordReader::longestLine) + " bytes");
+      if (window.pending() == 0 && window.ended()) return false;
+      r.line = ++lines;
+      r.offset = window.offset();
+      const char* next = scanLoggerLineCalled(window.cursor(), r);
+      if (next != nullptr && next <= window.end()) {
+        window.advance(next);
+      } else {
+        std::string_view line;
+        bool cut = false, tooLong = false;
+        sink.keep();
+        if (!window.nextLine(line, cut, tooLong)) {
+          --lines;
+          return false;
+        }
+        if (tooLong || line.size() > RecordReader::longestLine) {
+          sink.notRecord(r.line, "the line is longer than " + std::to_string(RecordReader::longestLine) + " bytes");
+          setLast();
+          continue;
+        }
+        if (scanGeneralLine(line, cut, r, why) == LineKind::notRecord) {
+          sink.notRecord(r.line, why);
+          setLast();
+          continue;
+        }
+      }
+      if (!start.recordSeen) {
+        start.recordSeen = true;
+        start.channelCount = r.valueCount;
+      }
+      if (r.cut ? r.valueCount > start.channelCount : r.valueCount != start.channelCount) {
+        sink.notRecord(r.line, countMismatch(r.valueCount, start.channelCount));
+        setLast();
         continue;
       }
-      if (scanGeneralLine(line, cut, r, why) == LineKind::notRecord) {
-        sink.notRecord(r.line, why);
-        continue;
+      if (r.stamped && !start.interval) {
+        if (start.firstStamp)
+          start.interval = r.elapsedSeconds - *start.firstStamp;
+        else
+          start.firstStamp = r.elapsedSeconds;
       }
-    }
-    if (!start.recordSeen) {
-      start.recordSeen = true;
-      start.channelCount = r.valueCount;
-    }
-    if (r.cut ? r.valueCount > start.channelCount : r.valueCount != start.channelCount) {
-      sink.notRecord(r.line, countMismatch(r.valueCount, start.channelCount));
-      continue;
-    }
-    if (r.stamped && !start.interval) {
-      if (start.firstStamp)
-        start.interval = r.elapsedSeconds - *start.firstStamp;
-      else
-        start.firstStamp = r.elapsedSeconds;
+      setLast();
     }
     sink.record(r, start);
   }

@@ -2,6 +2,8 @@
 
 namespace veltor {
 
+const char* scanLoggerLineCalled(const char* p, ScannedRecord& r) { return scanLoggerLine(p, r); }
+
 bool exactHundredths(std::string_view text, int64_t& hundredths) {
   size_t at = 0;
   const bool negative = !text.empty() && text[0] == '-';

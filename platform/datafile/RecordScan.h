@@ -189,7 +189,7 @@ inline uint64_t loggerPicture(unsigned digits) {
 // set and the byte after the line feed returned. Anything else gives nullptr, the record left in
 // any state. The bytes from `p` on must hold a line feed (a sentinel after the data will do), and
 // scan::readAhead bytes after it: the reading stops at the first one.
-inline const char* scanLoggerLine(const char* p, ScannedRecord& r) {
+[[gnu::always_inline]] inline const char* scanLoggerLine(const char* p, ScannedRecord& r) {
   using scan::digit;
   using scan::isDigit;
   const char* const line = p;
@@ -293,6 +293,9 @@ inline const char* scanLoggerLine(const char* p, ScannedRecord& r) {
   r.valueCount = count;
   return p + 1;
 }
+
+// scanLoggerLine as a call, where a line is seldom read.
+const char* scanLoggerLineCalled(const char* p, ScannedRecord& r);
 
 // Any line, its line end removed (`cut`: it had none), through the general parser; the values
 // as hundredths where they are whole hundredths. On notRecord, `why` says what is wrong.
