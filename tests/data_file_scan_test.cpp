@@ -159,6 +159,38 @@ TEST(DataFileScan, EveryValueTheLoggerWritesIsReadInOnePass) {
   }
 }
 
+// The minutes and seconds are checked 8 bytes at once, where a byte below '0' borrows from the
+// one after it: any one byte, and any two side by side, of ":34:56" as any others (line ends
+// left out) read as the general parser reads them, in a line of one value and of four.
+TEST(DataFileScan, MinutesAndSecondsOfAnyBytesReadAsTheGeneralParserReadsThem) {
+  for (const std::string line : {"12:34:56  +52.27\r\n", "12:34:56  +52.27 +300.00 -440.00   -2.64\r\n"}) {
+    const auto check = [&](const std::string& odd) {
+      const std::string window = odd + std::string(scan::readAhead, '\n');
+      ScannedRecord fast, general;
+      std::string why;
+      const char* end = scanLoggerLine(window.data(), fast);
+      const LineKind kind = scanGeneralLine(std::string_view(odd).substr(0, odd.size() - 2), false, general, why);
+      ASSERT_EQ(end != nullptr, kind == LineKind::record) << odd;
+      if (end != nullptr) {
+        ASSERT_EQ(fast.elapsedSeconds, general.elapsedSeconds) << odd;
+      }
+    };
+    for (size_t at = 2; at < 8; ++at)
+      for (int a = 0; a < 256; ++a) {
+        if (a == '\r' || a == '\n') continue;
+        std::string odd = line;
+        odd[at] = static_cast<char>(a);
+        check(odd);
+        if (at == 7) continue;
+        for (int b = 0; b < 256; ++b) {
+          if (b == '\r' || b == '\n') continue;
+          odd[at + 1] = static_cast<char>(b);
+          check(odd);
+        }
+      }
+  }
+}
+
 // The scan keeps the hours of the line before in the record it reads into: after any line, a
 // line reads as it does into a fresh record, whether its hours are the same, longer, shorter,
 // one of them the other's start, or not hours at all.

@@ -216,17 +216,17 @@ inline uint64_t loggerPicture(unsigned digits) {
     while (isDigit(*p) && p - line <= 12) hours = hours * 10 + digit(*p++);
     if (p == line || p - line > 12) return nullptr;
   }
-  // ":MM:SS" taken at once.
+  // ":MM:SS" taken at once: each digit less '0' (a byte below '0' borrows, and fails itself),
+  // then bit 7 of each digit's byte set where it was below '0' or above 5 for tens, 9 for units.
   const uint64_t clock = scan::load8(p);
-  if ((clock & 0xFF0000FFull) != 0x3A00003Aull ||
-      (scan::digitBytes(clock) & 0x0000808000808000ull) != 0x0000808000808000ull)
-    return nullptr;
+  const uint64_t clockDigits = clock - 0x0000303000303000ull;
+  const uint64_t over = clockDigits | (clockDigits + 0x0000767A00767A00ull);
+  if ((clock & 0xFF0000FFull) != 0x3A00003Aull || (over & 0x0000808000808000ull) != 0) return nullptr;
   // Each byte the tens of a pair times ten and the digit after it: minutes in byte 1, seconds in 4.
-  const uint64_t pairDigits = clock & 0x00000F0F000F0F00ull;
+  const uint64_t pairDigits = clockDigits & 0x0000FFFF00FFFF00ull;
   const uint64_t pairs = pairDigits * 10 + (pairDigits >> 8);
   const auto minutes = static_cast<int>((pairs >> 8) & 0xFF);
   const auto seconds = static_cast<int>((pairs >> 32) & 0xFF);
-  if (minutes > 59 || seconds > 59) return nullptr;
   p += 6;
   r.stamped = true;
   r.cut = false;
@@ -240,6 +240,11 @@ inline uint64_t loggerPicture(unsigned digits) {
       r.fields = p;
       count = 4;
       p += 32;
+      // The logger's line end, at once.
+      if (uint16_t end; std::memcpy(&end, p, sizeof end), end == ('\n' << 8 | '\r')) {
+        r.valueCount = 4;
+        return p + 2;
+      }
       continue;
     }
     if (count + 2 <= largestChannelCount) {
