@@ -82,7 +82,8 @@ bool scanLines(LineWindow& window, FileStart& start, uint64_t& lines, uint64_t l
   bool fast = false;
   const char* last = nullptr;
   const auto setLast = [&] {
-    fast = !requires { Sink::untilStart; } && start.complete() && window.pending() >= fastReach;
+    fast = !requires { Sink::untilStart; }
+    &&start.complete() && window.pending() >= fastReach;
     if (!fast) return;
     last = window.end() - fastReach;
     const uint64_t room = limit - std::min(limit, window.offset());
