@@ -77,33 +77,45 @@ bool scanLines(LineWindow& window, FileStart& start, uint64_t& lines, uint64_t l
   std::string why;
   // Once the file's first two records are known, a line in the logger's layout with the first
   // record's count of values needs nothing more checked: such lines starting up to `last` (the
-  // part's limit, or fastReach bytes before the window's end) go straight to the sink. `last`
-  // is set again after each line read the long way, which is where the window moves.
+  // part's limit, or fastReach bytes before the window's end) go straight to the sink, the
+  // cursor and the count of lines kept here meanwhile. They are set again after each line read
+  // the long way, which is where the window moves.
+  constexpr bool untilStart = requires { Sink::untilStart; };
   bool fast = false;
-  const char* last = nullptr;
+  const char *at = nullptr, *last = nullptr, *windowEnd = nullptr;
+  uint64_t atOffset = 0, counted = 0;  // the file's offset of `at`; the lines before it
   const auto setLast = [&] {
-    fast = !requires { Sink::untilStart; }
-    &&start.complete() && window.pending() >= fastReach;
+    fast = !untilStart && start.complete() && window.pending() >= fastReach;
     if (!fast) return;
-    last = window.end() - fastReach;
-    const uint64_t room = limit - std::min(limit, window.offset());
-    if (room <= static_cast<uint64_t>(last - window.cursor())) last = window.cursor() + room - 1;
+    at = window.cursor();
+    atOffset = window.offset();
+    counted = lines;
+    windowEnd = window.end();
+    last = windowEnd - fastReach;
+    const uint64_t room = limit - std::min(limit, atOffset);
+    if (room <= static_cast<uint64_t>(last - at)) last = at + room - 1;
     fast = room > 0;
   };
   for (;;) {
     const char* quick = nullptr;
-    if (fast && window.cursor() <= last) {
-      r.line = lines + 1;
-      r.offset = window.offset();
-      quick = scanLoggerLine(window.cursor(), r);
-      if (quick != nullptr && (quick > window.end() || r.valueCount != start.channelCount)) quick = nullptr;
+    if (fast && at <= last) {
+      r.line = counted + 1;
+      r.offset = atOffset;
+      quick = scanLoggerLine(at, r);
+      if (quick != nullptr && (quick > windowEnd || r.valueCount != start.channelCount)) quick = nullptr;
     }
     if (quick != nullptr) [[likely]] {
-      ++lines;
-      window.advance(quick);
+      ++counted;
+      atOffset += static_cast<uint64_t>(quick - at);
+      at = quick;
     } else {
+      if (fast) {
+        window.advance(at);
+        lines = counted;
+        fast = false;
+      }
       if (window.offset() >= limit) return true;
-      if constexpr (requires { Sink::untilStart; })
+      if constexpr (untilStart)
         if (start.complete()) return true;
       if (window.pending() < fastReach && !window.ended()) {
         sink.keep();
