@@ -63,20 +63,23 @@ TEST(DataCsv, StampsOfEveryKindAndLineFeedsAlone) {
 
 // Each row's elapsed seconds follow from the row before's where the last digit takes the step:
 // steps of 0 to 9 onto every last digit, carries into a longer number, numbers of more than
-// eight digits, and stamps that go back.
+// eight digits, stamps that go back, and seconds before the start (their "-" kept).
 TEST(DataCsv, ElapsedSecondsAfterEveryStepFromTheRowBefore) {
   std::vector<int64_t> seconds;
-  for (const int64_t from :
-       std::initializer_list<int64_t>{0, 5, 9, 10, 18, 99, 995, 99999989, 99999999, 100000000, 4000000000})
+  for (const int64_t from : std::initializer_list<int64_t>{-15, -10, -9, -5, -1, 0, 5, 9, 10, 18, 99, 995, 99999989,
+                                                           99999999, 100000000, 4000000000})
     for (int64_t step = 0; step <= 11; ++step) {
       seconds.push_back(from);
       seconds.push_back(from + step);
     }
   std::string records, expected = "elapsed_s,ch1_mV\n";
   for (int64_t s : seconds) {
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
-                  static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+    // Hours rounded down, as the logger writes a time before its start: -1:59:55 for -5 s.
+    const int64_t hours = s >= 0 ? s / 3600 : -((3599 - s) / 3600);
+    const int64_t rest = s - hours * 3600;
+    char stamp[80];
+    std::snprintf(stamp, sizeof stamp, "%lld:%02lld:%02lld", static_cast<long long>(hours),
+                  static_cast<long long>(rest / 60), static_cast<long long>(rest % 60));
     records += std::string(stamp) + "   +1.00\r\n";
     expected += std::to_string(s) + ",1.00\n";
   }

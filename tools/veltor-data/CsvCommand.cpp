@@ -131,7 +131,8 @@ struct CsvPart : PartLines {
       lastText += static_cast<uint64_t>(step) << last;
     } else {
       char* end = writeDecimal(p, seconds);
-      lastLength = end - p <= 8 ? static_cast<int>(end - p) : 0;
+      // Kept when 8 bytes hold it and it has no sign: a "-" would make the digit's sum the wrong way.
+      lastLength = seconds >= 0 && end - p <= 8 ? static_cast<int>(end - p) : 0;
       if (lastLength == 0) return end;
       std::memcpy(&lastText, p, sizeof lastText);
     }
