@@ -93,6 +93,36 @@ TEST(DataJournal, CsvGivesEachRecordItsClockTime) {
   EXPECT_EQ(runDataTool({"csv", file, "--utc", "--start", "2026-03-29 01:59:50"}).status, 2);
 }
 
+// Records of four values in the logger's fields, which csv writes the short way without a time
+// column, take their clock times too.
+TEST(DataJournal, CsvGivesRecordsOfFourValuesTheirClockTimes) {
+  const std::vector<std::string> lines = {"00:00:00  +12.50   -0.13 +300.00 -999.99",
+                                          "00:00:05  +12.75   -0.12 +300.00 -999.98",
+                                          "00:00:10  +13.00   -0.11 +300.00 -999.97"};
+  std::string data;
+  for (const std::string& line : lines) data += line + "\r\n";
+  char first[9], last[9];
+  std::snprintf(first, sizeof first, "%08x", recordHash(lines.front()));
+  std::snprintf(last, sizeof last, "%08x", recordHash(lines.back()));
+  TempDir dir;
+  const std::string file = dir.write("run1.dat", data);
+  dir.write("run1.dat.times",
+            "veltor-times 1\n"
+            "start 2026-03-29T01:59:49.990000+01:00 interval 5 channels 4\n"
+            "set 1 00:00:00 " +
+                std::string(first) +
+                " 2026-03-29T01:59:50.000000+01:00 step 5.000000000\n"
+                "end 3 " +
+                last + "\n");
+  const auto result = runDataTool({"csv", file});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "time,elapsed_s,ch1_mV,ch2_mV,ch3_mV,ch4_mV\n"
+            "2026-03-29T01:59:50.000+01:00,0,12.50,-0.13,300.00,-999.99\n"
+            "2026-03-29T01:59:55.000+01:00,5,12.75,-0.12,300.00,-999.98\n"
+            "2026-03-29T02:00:00.000+01:00,10,13.00,-0.11,300.00,-999.97\n");
+}
+
 // A journal that is not there or not this file's gives no time at all, and says so once.
 TEST(DataJournal, WithoutItsOwnJournalTimesAreElapsedOnly) {
   std::string edited = dataFile();

@@ -102,11 +102,19 @@ struct CsvPart : PartLines {
   std::unique_ptr<char[]> text;          // the rows, `used` of `capacity` bytes
   size_t capacity = 0, used = 0;
   bool sawRecord = false;
-  // The elapsed seconds of the row before and their text as a word (0 bytes: none kept).
-  int64_t lastSeconds = 0;
-  uint64_t lastText = 0;
-  int lastLength = 0;
+  // The last elapsed seconds written in full, their text as a word, its bytes (0: none kept),
+  // the shift to its last digit, and how many seconds more that digit takes, plus one.
+  int64_t keptSeconds = 0;
+  uint64_t keptText = 0;
+  size_t keptLength = 0;
+  unsigned keptShift = 0;
+  uint64_t digitRoom = 0;
   int channelCount = 0;
+  // While `used` is below this, a record of four values read at once takes the short way in
+  // record(): rows of plain values (no --start or journal) and room for one more; else 0.
+  size_t plainUntil = 0;
+  // A row of four values read at once: the seconds, four commas and values, the line end.
+  static constexpr size_t fieldsRow = 24 + 4 * 9 + 1;
 
   // `expected`: about the bytes the rows of a part take, so that they seldom need more room.
   CsvPart(const std::optional<Start>& started, size_t expected) : runStart(started) { grow(expected); }
@@ -122,25 +130,51 @@ struct CsvPart : PartLines {
     return text.get() + used;
   }
   std::string_view rows() const { return std::string_view(text.get(), used); }
-  // A row's elapsed seconds as writeDecimal writes them: a few more than the row before's,
-  // where its last digit takes them without a carry, by adding to that digit.
-  char* writeSeconds(char* p, int64_t seconds) {
-    const int64_t step = seconds - lastSeconds;
-    const int last = 8 * (lastLength - 1);
-    if (lastLength != 0 && step >= 0 && step <= '9' - static_cast<int64_t>((lastText >> last) & 0xFF)) {
-      lastText += static_cast<uint64_t>(step) << last;
-    } else {
-      char* end = writeDecimal(p, seconds);
-      // Kept when 8 bytes hold it and it has no sign: a "-" would make the digit's sum the wrong way.
-      lastLength = seconds >= 0 && end - p <= 8 ? static_cast<int>(end - p) : 0;
-      if (lastLength == 0) return end;
-      std::memcpy(&lastText, p, sizeof lastText);
+  // A row's elapsed seconds as writeDecimal writes them: where they are a few more than the
+  // seconds last written in full and the last digit takes them without a carry, that text with
+  // the seconds added to its last digit.
+  [[gnu::always_inline]] char* writeSeconds(char* p, int64_t seconds) {
+    const auto more = static_cast<uint64_t>(seconds - keptSeconds);
+    if (more < digitRoom) [[likely]] {
+      const uint64_t digits = keptText + (more << keptShift);
+      std::memcpy(p, &digits, sizeof digits);
+      return p + keptLength;
     }
-    lastSeconds = seconds;
-    std::memcpy(p, &lastText, sizeof lastText);
-    return p + lastLength;
+    char* end = writeDecimal(p, seconds);
+    // Kept when 8 bytes hold it and it has no sign: a "-" would make the digit's sum the wrong way.
+    keptLength = seconds >= 0 && end - p <= 8 ? static_cast<size_t>(end - p) : 0;
+    digitRoom = 0;
+    if (keptLength != 0) {
+      keptSeconds = seconds;
+      std::memcpy(&keptText, p, sizeof keptText);
+      keptShift = static_cast<unsigned>(8 * (keptLength - 1));
+      digitRoom = '9' - ((keptText >> keptShift) & 0xFF) + 1;
+    }
+    return end;
+  }
+  // The values of a line read four values at once, each after its comma: its text the field's
+  // bytes from the first past its blanks and "+", moved down as one word.
+  [[gnu::always_inline]] static char* writeFields(char* p, const char* fields) {
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c) {
+      uint64_t bytes;
+      std::memcpy(&bytes, fields + 8 * c, sizeof bytes);
+      const auto from = static_cast<unsigned>(ScannedRecord::textFrom(bytes));
+      const uint64_t value = bytes >> (8 * from);
+      *p = ',';
+      std::memcpy(p + 1, &value, sizeof value);
+      p += 9 - from;
+    }
+    return p;
   }
   void record(const ScannedRecord& r, const FileStart& start) {
+    if (r.fields != nullptr && used < plainUntil) [[likely]] {
+      // A whole stamped record (the scan reads no other line four values at once).
+      char* p = writeFields(writeSeconds(text.get() + used, r.elapsedSeconds), r.fields);
+      *p++ = '\n';
+      used = static_cast<size_t>(p - text.get());
+      return;
+    }
     if (notRecordLine) return;
     sawRecord = true;
     channelCount = start.channelCount;
@@ -168,36 +202,29 @@ struct CsvPart : PartLines {
     }
     char* p = room(bytes);
     p = writeSeconds(p, r.elapsedSeconds);
-    if (r.fields != nullptr && r.valueCount == channelCount) {
-      // Four values in the logger's fields: each text the field's bytes from the first past
-      // its blanks and "+", moved down as one word.
-      for (int c = 0; c < 4; ++c) {
-        uint64_t field;
-        std::memcpy(&field, r.fields + 8 * c, sizeof field);
-        const int from = ScannedRecord::textFrom(field);
-        const uint64_t value = field >> (8 * from);
+    if (r.fields != nullptr) {
+      p = writeFields(p, r.fields);
+    } else {
+      for (int c = 0; c < channelCount; ++c) {
         *p++ = ',';
-        std::memcpy(p, &value, sizeof value);
-        p += 8 - from;
-      }
-      *p++ = '\n';
-      used = static_cast<size_t>(p - text.get());
-      return;
-    }
-    for (int c = 0; c < channelCount; ++c) {
-      *p++ = ',';
-      if (c < r.valueCount) {
-        // The window and the rows both have 16 bytes of room after any value: copied in one move.
-        const std::string_view value = r.value(c);
-        if (value.size() <= 16)
-          std::memcpy(p, value.data(), 16);
-        else
-          std::memcpy(p, value.data(), value.size());
-        p += value.size();
+        if (c < r.valueCount) {
+          // The window and the rows both have 16 bytes of room after any value: copied in one move.
+          const std::string_view value = r.value(c);
+          if (value.size() <= 16)
+            std::memcpy(p, value.data(), 16);
+          else
+            std::memcpy(p, value.data(), value.size());
+          p += value.size();
+        }
       }
     }
     *p++ = '\n';
     used = static_cast<size_t>(p - text.get());
+    plainUntil = !runStart && !clock && capacity > fieldsRow + 16 ? capacity - fieldsRow - 16 : 0;
+  }
+  void notRecord(uint64_t line, std::string_view why) {
+    PartLines::notRecord(line, why);
+    plainUntil = 0;  // no rows after it: the part fails
   }
   void keep() {}
 };
