@@ -82,6 +82,24 @@ struct ColumnPlace {
   }
 };
 
+// The whole seconds from `from` to before `to` that lie within --from and --to, as the first and
+// how many. Every time stamp lies within 2^53 either side of 0, where each whole second is a
+// double and the same as that double in a comparison: the bounds are taken within these.
+struct WholeSeconds {
+  int64_t first = 0;
+  uint64_t count = 0;
+  bool holds(int64_t t) const { return static_cast<uint64_t>(t) - static_cast<uint64_t>(first) < count; }
+};
+WholeSeconds wholeSecondsOf(double from, double to, const PlotOptions& o) {
+  constexpr double exactLimit = 9007199254740992.0;  // 2^53
+  if (!(from <= exactLimit && to >= -exactLimit)) return {};
+  int64_t first = static_cast<int64_t>(std::ceil(std::max(from, -exactLimit)));
+  int64_t end = static_cast<int64_t>(std::ceil(std::min(to, exactLimit)));
+  if (o.from) first = std::max(first, *o.from);
+  if (o.to) end = std::min(end, *o.to + 1);
+  return end > first ? WholeSeconds{first, static_cast<uint64_t>(end - first)} : WholeSeconds{};
+}
+
 // The columns one part of the file fills, from the first it touched to the last, and the span
 // of its stamps.
 struct PlotPart : PartLines {
@@ -92,7 +110,8 @@ struct PlotPart : PartLines {
   uint64_t linesBefore = 0;                  // on a clock axis: the file is read in order, and these come first
   size_t low = 0;                            // the first column held
   std::vector<std::vector<Column>> columns;  // per channel drawn, from `low`
-  std::optional<double> seenLowest, seenHighest;
+  // The least and greatest place of a record drawn; none while the least is above the greatest.
+  double seenLowest = std::numeric_limits<double>::infinity(), seenHighest = -seenLowest;
   // The exact values of the column `exactColumn` not yet in it, per channel drawn, in hundredths:
   // a division for each column, not for each value.
   struct Exact {
@@ -107,38 +126,52 @@ struct PlotPart : PartLines {
     }
     void more(int64_t h) {
       last = h;
-      low = std::min(low, h);
-      high = std::max(high, h);
+      // Among the many records of a column a new extreme is rare: a branch foreseen.
+      if (h < low) low = h;
+      if (h > high) high = h;
     }
   };
-  std::vector<Exact> exact;
+  // One for each channel drawn, the rest never used: a fixed count, so that adding a record's
+  // values is one straight run.
+  std::array<Exact, largestChannelCount> exact{};
   size_t exactColumn = 0;
   // Every channel drawn holds values of `exactColumn`, whose times run from `columnFrom` to
   // before `columnTo`: a record there needs no column found for it.
   bool holding = false;
   double columnFrom = std::numeric_limits<double>::infinity(), columnTo = 0;
-  std::array<size_t, largestChannelCount> drawnIndex{};  // each channel drawn, from 0
+  // The same on an elapsed axis, as the whole seconds of that column within --from and --to:
+  // none while not holding.
+  WholeSeconds heldSeconds;
+  std::array<size_t, largestChannelCount> drawnIndex{};  // each channel drawn, from 0; 0 past them
   int widestDrawn = 0;                                   // the highest channel drawn
 
   PlotPart(const PlotOptions& o, const std::vector<int>& drawn, const ColumnPlace& p, const TimePlace& t,
            uint64_t before)
-      : options(o), channels(drawn), place(p), time(t), linesBefore(before), exact(drawn.size()) {
+      : options(o), channels(drawn), place(p), time(t), linesBefore(before) {
     for (size_t i = 0; i < drawn.size(); ++i) {
       drawnIndex[i] = static_cast<size_t>(drawn[i] - 1);
       widestDrawn = std::max(widestDrawn, drawn[i]);
     }
   }
+  bool seen() const { return seenLowest <= seenHighest; }
   void record(const ScannedRecord& r, const FileStart& start) {
+    // Most records: exact values stamped inside the held column, on an elapsed axis. The column's
+    // least time is a record's, already among those seen.
+    if (heldSeconds.holds(r.elapsedSeconds) && r.stamped && !r.cut && r.inexact == 0 && !notRecordLine &&
+        r.valueCount >= widestDrawn) [[likely]] {
+      seenHighest = std::max(seenHighest, static_cast<double>(r.elapsedSeconds));
+      hold(r);
+      return;
+    }
     if (notRecordLine) return;
     if (r.cut) noteCut(r, start.channelCount);
     if (!r.stamped || !inRange(options, r.elapsedSeconds)) return;
     const std::optional<double> x = time.of(r, linesBefore + r.line);
     if (!x) return;
-    seenLowest = std::min(seenLowest.value_or(*x), *x);
-    seenHighest = std::max(seenHighest.value_or(*x), *x);
-    if (holding && *x >= columnFrom && *x < columnTo && r.inexact == 0 && r.valueCount >= widestDrawn) [[likely]] {
-      // Exact values in the column whose values are held: what record() below does with them.
-      for (size_t i = 0; i < exact.size(); ++i) exact[i].more(r.hundredths[drawnIndex[i]]);
+    seenLowest = std::min(seenLowest, *x);
+    seenHighest = std::max(seenHighest, *x);
+    if (holding && *x >= columnFrom && *x < columnTo && r.inexact == 0 && r.valueCount >= widestDrawn) {
+      hold(r);
       return;
     }
     const size_t column = place.of(*x);
@@ -165,7 +198,14 @@ struct PlotPart : PartLines {
         columnOf(i).add(r.millivolts(c));
       }
     }
-    holding = std::all_of(exact.begin(), exact.end(), [](const Exact& e) { return e.used; });
+    holding = std::all_of(exact.begin(), exact.begin() + static_cast<ptrdiff_t>(channels.size()),
+                          [](const Exact& e) { return e.used; });
+    heldSeconds = holding && !time.clock ? wholeSecondsOf(columnFrom, columnTo, options) : WholeSeconds{};
+  }
+  // Exact values in the column whose values are held: what record() above does with them.
+  void hold(const ScannedRecord& r) {
+#pragma GCC unroll 4
+    for (size_t i = 0; i < exact.size(); ++i) exact[i].more(r.hundredths[drawnIndex[i]]);
   }
   // The exact values held back go into their column, as doubles of their hundredths: the same as
   // each one's double, since the division keeps the order of the values.
@@ -176,9 +216,10 @@ struct PlotPart : PartLines {
     columnOf(i).add(mv(held.first), mv(held.last), mv(held.low), mv(held.high));
     held.used = false;
     holding = false;
+    heldSeconds = {};
   }
   void flush() {
-    for (size_t i = 0; i < exact.size(); ++i) flush(i);
+    for (size_t i = 0; i < channels.size(); ++i) flush(i);
   }
   Column& columnOf(size_t i) {
     std::vector<Column>& channel = columns[i];
@@ -404,9 +445,9 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
           linesRead = end.linesBefore + end.lines;
           part.throwNotRecord(name, end.linesBefore);
           if (pass == 0) part.tellCut(err, "plot", name, end.linesBefore, "drawn");
-          if (!part.seenLowest) return;
-          seenLowest = std::min(seenLowest.value_or(*part.seenLowest), *part.seenLowest);
-          seenHighest = std::max(seenHighest.value_or(*part.seenHighest), *part.seenHighest);
+          if (!part.seen()) return;
+          seenLowest = std::min(seenLowest.value_or(part.seenLowest), part.seenLowest);
+          seenHighest = std::max(seenHighest.value_or(part.seenHighest), part.seenHighest);
           for (size_t i = 0; i < channels.size(); ++i)
             for (size_t c = 0; c < part.columns[i].size(); ++c) d.columns[i][part.low + c].merge(part.columns[i][c]);
         });
