@@ -156,9 +156,9 @@ struct PlotPart : PartLines {
   bool seen() const { return seenLowest <= seenHighest; }
   void record(const ScannedRecord& r, const FileStart& start) {
     // Most records: exact values stamped inside the held column, on an elapsed axis. The column's
-    // least time is a record's, already among those seen.
-    if (heldSeconds.holds(r.elapsedSeconds) && r.stamped && !r.cut && r.inexact == 0 && !notRecordLine &&
-        r.valueCount >= widestDrawn) [[likely]] {
+    // least time is a record's, already among those seen. (A record not cut is stamped; after a
+    // line that is not a record, nothing the part holds is drawn: the plot stops on that line.)
+    if (heldSeconds.holds(r.elapsedSeconds) && !r.cut && r.inexact == 0 && r.valueCount >= widestDrawn) [[likely]] {
       seenHighest = std::max(seenHighest, static_cast<double>(r.elapsedSeconds));
       hold(r);
       return;
