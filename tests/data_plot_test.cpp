@@ -243,36 +243,102 @@ TEST(PlotSvg, ASpikeAmongAHundredThousandRecordsStays) {
 }
 
 TEST(PlotSvg, ValuesTypedWithMoreDecimalsDrawAsTheSameValues) {
-  // A column of many records, some of them written with a third decimal (read the long way, as
-  // the nearest double): the traces are those of the same values all written by the logger.
-  TempDir dir;
-  std::string logged, typed;
-  for (int i = 0; i < 3000; ++i) {
-    const int hundredths = (i * 7919) % 40001 - 20000;
-    char value[32], third[32];
-    std::snprintf(value, sizeof value, " %+.2f", hundredths / 100.0);
-    std::snprintf(third, sizeof third, " %+.3f", hundredths / 100.0);
-    logged += formatElapsed(i) + value + value + "\r\n";
-    typed += formatElapsed(i) + (i % 3 == 1 ? third : value) + (i % 5 == 0 ? third : value) + "\r\n";
+  // Columns of many records, some or all of their values written with a third decimal (read the
+  // long way, as the nearest double): the traces are those of the same values all written by the
+  // logger. Where every value is typed so, each record takes the long way, and the stamps may run
+  // back: a second before the first record and before a column's first, far back, and beyond
+  // --from and --to.
+  const auto inOrder = [](int i) { return i; };
+  // A second before the first record, on a round minute; back into earlier columns, and far back.
+  const auto secondBack = [](int i) { return i == 1 ? 1199 : 1200 + i; };
+  const auto wandering = [](int i) { return i == 1500 ? 500 : i % 97 == 96 ? 1180 + i : 1200 + i; };
+  const auto some = [](int i, int channel) { return channel == 1 ? i % 3 == 1 : i % 5 == 0; };
+  const auto every = [](int, int) { return true; };
+  const struct {
+    const char* name;
+    int (*stamp)(int);
+    bool (*typed)(int, int);
+    std::vector<std::string> options;
+  } cases[] = {
+      {"some values typed", inOrder, some, {}},
+      {"a stamp a second before the first", secondBack, every, {}},
+      {"stamps running back", wandering, every, {}},
+      {"stamps running back, within --from and --to", wandering, every, {"--from", "1200", "--to", "2300"}},
+      {"within --to only", wandering, every, {"--to", "3000"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string logged, typed;
+    for (int i = 0; i < 3000; ++i) {
+      const int hundredths = (i * 7919) % 40001 - 20000;
+      char value[32], third[32];
+      std::snprintf(value, sizeof value, " %+.2f", hundredths / 100.0);
+      std::snprintf(third, sizeof third, " %+.3f", hundredths / 100.0);
+      const std::string stamp = formatElapsed(c.stamp(i));
+      logged += stamp + value + value + "\r\n";
+      typed += stamp + (c.typed(i, 1) ? third : value) + (c.typed(i, 2) ? third : value) + "\r\n";
+    }
+    std::vector<std::vector<SvgPath>> drawn;
+    for (const std::string* records : {&logged, &typed}) {
+      const std::string file = dir.write(records == &logged ? "logged.dat" : "typed.dat", *records);
+      const std::string svg = file + ".svg";
+      std::vector<std::string> arguments = {"plot", file, "-o", svg, "--size", "300x200"};
+      arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+      auto result = runDataTool(arguments);
+      ASSERT_EQ(result.status, 0) << result.err;
+      drawn.push_back(paths(TempDir::read(svg)));
+    }
+    for (int channel : {1, 2}) {
+      SCOPED_TRACE(channel);
+      const SvgPath* logger = traceOf(drawn[0], channel);
+      const SvgPath* hand = traceOf(drawn[1], channel);
+      ASSERT_NE(logger, nullptr);
+      ASSERT_NE(hand, nullptr);
+      ASSERT_EQ(logger->points.size(), hand->points.size());
+      for (size_t i = 0; i < logger->points.size(); ++i) {
+        EXPECT_EQ(logger->points[i].x, hand->points[i].x) << i;
+        EXPECT_EQ(logger->points[i].y, hand->points[i].y) << i;
+      }
+    }
   }
-  std::vector<std::vector<SvgPath>> drawn;
-  for (const std::string* records : {&logged, &typed}) {
-    const std::string file = dir.write(records == &logged ? "logged.dat" : "typed.dat", *records);
-    const std::string svg = file + ".svg";
+}
+
+TEST(PlotSvg, ARecordCutByF1AmongAColumnsRecordsIsDrawnAndTold) {
+  // The last record cut among the many records of its pixel column, with the same stamp as the
+  // one before: its whole values drawn as the whole record's would be, and the note says so.
+  std::string records;
+  for (int t = 0; t < 2000; ++t) records += formatElapsed(t) + "   +1.00   +2.00\r\n";
+  const std::string last = formatElapsed(1999) + "  +50.00  +60.00";
+  const struct {
+    const char* name;
+    std::string cut, whole;  // the last line, and the whole record it was cut from; "" for none
+    const char* note;
+  } cases[] = {
+      {"after its values", last, last + "\r\n", "cut after 2 of 2 values"},
+      {"inside a value", last.substr(0, last.size() - 3), "", "cut after 1 of 2 values"},
+      {"after its time stamp", formatElapsed(1999), "", "cut after its time stamp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string file = dir.write("cut.dat", records + c.cut), svg = file + ".svg";
     auto result = runDataTool({"plot", file, "-o", svg, "--size", "300x200"});
     ASSERT_EQ(result.status, 0) << result.err;
-    drawn.push_back(paths(TempDir::read(svg)));
-  }
-  for (int channel : {1, 2}) {
-    SCOPED_TRACE(channel);
-    const SvgPath* logger = traceOf(drawn[0], channel);
-    const SvgPath* hand = traceOf(drawn[1], channel);
-    ASSERT_NE(logger, nullptr);
-    ASSERT_NE(hand, nullptr);
-    ASSERT_EQ(logger->points.size(), hand->points.size());
-    for (size_t i = 0; i < logger->points.size(); ++i) {
-      EXPECT_EQ(logger->points[i].x, hand->points[i].x) << i;
-      EXPECT_EQ(logger->points[i].y, hand->points[i].y) << i;
+    EXPECT_NE(result.err.find(file + ":2001: the last record is " + c.note + "; its whole values are drawn\n"),
+              std::string::npos)
+        << result.err;
+    if (c.whole.empty()) continue;
+    const std::string wholeFile = dir.write("whole.dat", records + c.whole), wholeSvg = wholeFile + ".svg";
+    ASSERT_EQ(runDataTool({"plot", wholeFile, "-o", wholeSvg, "--size", "300x200"}).status, 0);
+    const std::vector<SvgPath> drawn = paths(TempDir::read(svg)), expected = paths(TempDir::read(wholeSvg));
+    for (int channel : {1, 2}) {
+      ASSERT_NE(traceOf(drawn, channel), nullptr);
+      ASSERT_NE(traceOf(expected, channel), nullptr);
+      const std::vector<Point>& a = traceOf(drawn, channel)->points;
+      const std::vector<Point>& b = traceOf(expected, channel)->points;
+      ASSERT_EQ(a.size(), b.size()) << channel;
+      for (size_t i = 0; i < a.size(); ++i) EXPECT_TRUE(a[i].x == b[i].x && a[i].y == b[i].y) << channel << ": " << i;
     }
   }
 }

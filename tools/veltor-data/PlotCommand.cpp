@@ -82,9 +82,9 @@ struct ColumnPlace {
   }
 };
 
-// The whole seconds from `from` to before `to` that lie within --from and --to, as the first and
-// how many. Every time stamp lies within 2^53 either side of 0, where each whole second is a
-// double and the same as that double in a comparison: the bounds are taken within these.
+// The whole seconds from `from` to before `to` that lie within --to, as the first and how many.
+// Every time stamp lies within 2^53 either side of 0, where each whole second is a double and the
+// same as that double in a comparison: the bounds are taken within these.
 struct WholeSeconds {
   int64_t first = 0;
   uint64_t count = 0;
@@ -93,9 +93,8 @@ struct WholeSeconds {
 WholeSeconds wholeSecondsOf(double from, double to, const PlotOptions& o) {
   constexpr double exactLimit = 9007199254740992.0;  // 2^53
   if (!(from <= exactLimit && to >= -exactLimit)) return {};
-  int64_t first = static_cast<int64_t>(std::ceil(std::max(from, -exactLimit)));
+  const int64_t first = static_cast<int64_t>(std::ceil(std::max(from, -exactLimit)));
   int64_t end = static_cast<int64_t>(std::ceil(std::min(to, exactLimit)));
-  if (o.from) first = std::max(first, *o.from);
   if (o.to) end = std::min(end, *o.to + 1);
   return end > first ? WholeSeconds{first, static_cast<uint64_t>(end - first)} : WholeSeconds{};
 }
@@ -139,8 +138,8 @@ struct PlotPart : PartLines {
   // before `columnTo`: a record there needs no column found for it.
   bool holding = false;
   double columnFrom = std::numeric_limits<double>::infinity(), columnTo = 0;
-  // The same on an elapsed axis, as the whole seconds of that column within --from and --to:
-  // none while not holding.
+  // The same on an elapsed axis, as the whole seconds of that column within --to (its first time
+  // is a record's, within --from): none while not holding.
   WholeSeconds heldSeconds;
   std::array<size_t, largestChannelCount> drawnIndex{};  // each channel drawn, from 0; 0 past them
   int widestDrawn = 0;                                   // the highest channel drawn
