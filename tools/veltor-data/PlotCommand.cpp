@@ -111,8 +111,8 @@ struct PlotPart : PartLines {
   std::vector<std::vector<Column>> columns;  // per channel drawn, from `low`
   // The least and greatest place of a record drawn; none while the least is above the greatest.
   double seenLowest = std::numeric_limits<double>::infinity(), seenHighest = -seenLowest;
-  // The exact values of the column `exactColumn` not yet in it, per channel drawn, in hundredths:
-  // a division for each column, not for each value.
+  // The exact values of the column `exactColumn` not yet in it, per channel, in hundredths: a
+  // division for each column, not for each value.
   struct Exact {
     bool used = false;
     int64_t first = 0, last = 0, low = 0, high = 0;
@@ -130,8 +130,8 @@ struct PlotPart : PartLines {
       if (h > high) high = h;
     }
   };
-  // One for each channel drawn, the rest never used: a fixed count, so that adding a record's
-  // values is one straight run.
+  // One for each channel, those not drawn never used: a record's values go in as one straight
+  // run, without finding which are drawn.
   std::array<Exact, largestChannelCount> exact{};
   size_t exactColumn = 0;
   // Every channel drawn holds values of `exactColumn`, whose times run from `columnFrom` to
@@ -141,16 +141,12 @@ struct PlotPart : PartLines {
   // The same on an elapsed axis, as the whole seconds of that column within --to (its first time
   // is a record's, within --from): none while not holding.
   WholeSeconds heldSeconds;
-  std::array<size_t, largestChannelCount> drawnIndex{};  // each channel drawn, from 0; 0 past them
-  int widestDrawn = 0;                                   // the highest channel drawn
+  int widestDrawn = 0;  // the highest channel drawn
 
   PlotPart(const PlotOptions& o, const std::vector<int>& drawn, const ColumnPlace& p, const TimePlace& t,
            uint64_t before)
       : options(o), channels(drawn), place(p), time(t), linesBefore(before) {
-    for (size_t i = 0; i < drawn.size(); ++i) {
-      drawnIndex[i] = static_cast<size_t>(drawn[i] - 1);
-      widestDrawn = std::max(widestDrawn, drawn[i]);
-    }
+    for (int c : drawn) widestDrawn = std::max(widestDrawn, c);
   }
   bool seen() const { return seenLowest <= seenHighest; }
   void record(const ScannedRecord& r, const FileStart& start) {
@@ -191,25 +187,25 @@ struct PlotPart : PartLines {
       if (channels[i] > r.valueCount) continue;
       const int c = channels[i] - 1;
       if (r.exact(c)) {
-        exact[i].add(r.hundredths[static_cast<size_t>(c)]);
+        exact[static_cast<size_t>(c)].add(r.hundredths[static_cast<size_t>(c)]);
       } else {
         flush(i);
         columnOf(i).add(r.millivolts(c));
       }
     }
-    holding = std::all_of(exact.begin(), exact.begin() + static_cast<ptrdiff_t>(channels.size()),
-                          [](const Exact& e) { return e.used; });
+    holding =
+        std::all_of(channels.begin(), channels.end(), [&](int c) { return exact[static_cast<size_t>(c - 1)].used; });
     heldSeconds = holding && !time.clock ? wholeSecondsOf(columnFrom, columnTo, options) : WholeSeconds{};
   }
   // Exact values in the column whose values are held: what record() above does with them.
   void hold(const ScannedRecord& r) {
 #pragma GCC unroll 4
-    for (size_t i = 0; i < exact.size(); ++i) exact[i].more(r.hundredths[drawnIndex[i]]);
+    for (size_t c = 0; c < exact.size(); ++c) exact[c].more(r.hundredths[c]);
   }
   // The exact values held back go into their column, as doubles of their hundredths: the same as
   // each one's double, since the division keeps the order of the values.
   void flush(size_t i) {
-    Exact& held = exact[i];
+    Exact& held = exact[static_cast<size_t>(channels[i] - 1)];
     if (!held.used) return;
     const auto mv = [](int64_t h) { return static_cast<double>(h) / 100.0; };
     columnOf(i).add(mv(held.first), mv(held.last), mv(held.low), mv(held.high));
