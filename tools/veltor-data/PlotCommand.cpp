@@ -221,7 +221,9 @@ struct PlotPart : PartLines {
     if (exactColumn - low >= channel.size()) channel.resize(exactColumn - low + 1);
     return channel[exactColumn - low];
   }
-  void keep() { flush(); }
+  // A part holds no views into the window; its held values stay held through a line read the
+  // long way, and go into their columns when the part is merged.
+  void keep() {}
 };
 
 PlotOptions readOptions(const std::vector<std::string>& arguments) {
@@ -439,6 +441,7 @@ int plotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::
         [&](PlotPart&& part, const PartEnd& end) {
           linesRead = end.linesBefore + end.lines;
           part.throwNotRecord(name, end.linesBefore);
+          part.flush();
           if (pass == 0) part.tellCut(err, "plot", name, end.linesBefore, "drawn");
           if (!part.seen()) return;
           seenLowest = std::min(seenLowest.value_or(part.seenLowest), part.seenLowest);
