@@ -153,19 +153,20 @@ struct CsvPart : PartLines {
     return end;
   }
   // The values of a line read four values at once, each after its comma: its text the field's
-  // bytes from the first past its blanks and "+", moved down as one word.
-  [[gnu::always_inline]] static char* writeFields(char* p, const char* fields) {
+  // bytes from the first past its blanks and "+", moved down as one word. `row` + 9 * c is where
+  // field c's comma would go if no field dropped bytes, less those the fields before it drop.
+  [[gnu::always_inline]] static char* writeFields(char* row, const char* fields) {
 #pragma GCC unroll 4
     for (int c = 0; c < 4; ++c) {
       uint64_t bytes;
       std::memcpy(&bytes, fields + 8 * c, sizeof bytes);
       const auto from = static_cast<unsigned>(ScannedRecord::textFrom(bytes));
       const uint64_t value = bytes >> (8 * from);
-      *p = ',';
-      std::memcpy(p + 1, &value, sizeof value);
-      p += 9 - from;
+      row[9 * c] = ',';
+      std::memcpy(row + 9 * c + 1, &value, sizeof value);
+      row -= from;
     }
-    return p;
+    return row + 9 * 4;
   }
   void record(const ScannedRecord& r, const FileStart& start) {
     if (r.fields != nullptr && used < plainUntil) [[likely]] {
