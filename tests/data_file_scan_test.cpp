@@ -302,10 +302,14 @@ std::string loggerFields(int seconds, std::initializer_list<int> hundredths) {
 std::vector<FileCase> fileTable() {
   std::string four, one, overrange, irregular, negative, erratic, steps;
   for (int t = 0; t < 6; ++t) four += loggerRecord(t, {t * 97 - 300, -t * 8, 65535 - t, -131071 + t});
-  // Four values read at once whose extremes grow a hundredth at a time, or are met again.
-  int second = 0;
-  for (int h : {0, 1, -1, 1, -1, 2, 2, -2, 0, -3, 3, -3, 3, 1})
-    steps += loggerFields(second++, {h, 5000 - h, -99999 + 3 + h, 99999 - 3 - h});
+  // Four values read at once, each channel's extremes met again, then passed by a hundredth in a
+  // record of its own; below, after values beyond 32 bits, a new extreme in each of those
+  // channels in a record of its own.
+  for (int second = 0; second < 20; ++second) {
+    int h[4];
+    for (int c = 0; c < 4; ++c) h[c] = second == 3 + 2 * c ? 1 : second == 12 + 2 * c ? -1 : 0;
+    steps += loggerFields(second, {h[0], 5000 + h[1], -99996 + h[2], 99996 + h[3]});
+  }
   for (int t = 0; t < 8; ++t) one += loggerRecord(t * 5, {t * 8});
   for (int t = 0; t < 4; ++t) overrange += loggerRecord(t, {65536 + t * 64, -131071, 63999});
   for (int t : {0, 1, 2, 4, 5, 5, 3, 9}) irregular += loggerRecord(t, {t, -t});
@@ -315,6 +319,9 @@ std::vector<FileCase> fileTable() {
   return {
       {"four channels", four},
       {"four values read at once, their extremes a hundredth apart", steps},
+      {"values beyond 32 bits, then four values read at once",
+       "00:00:00 -42949672.91 42949672.91 42949672.96 -42949672.96\r\n00:00:01 0 0 42949672.96 -42949672.96\r\n" +
+           loggerFields(2, {0, 0, 5, -5}) + loggerFields(3, {10, 0, 10, -10}) + loggerFields(4, {0, -10, 10, -10})},
       {"one channel, five seconds apart", one},
       {"overrange values", overrange},
       {"irregular stamps", irregular},

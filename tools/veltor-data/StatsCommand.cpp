@@ -1,9 +1,14 @@
 // stats: what a data file holds, and anything irregular in it.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "tools/veltor-data/ClockTimes.h"
 #include "tools/veltor-data/DataInput.h"
@@ -64,12 +69,10 @@ struct ChannelFigures {
     recent += h;
     squares += static_cast<Wide>(h) * h;
   }
-  // The same for a value of the logger's fields: at most seven digits in its 8 bytes, so that
-  // its square is below 10^14 and the squares of foldEvery such values fit 64 bits as well.
-  [[gnu::always_inline]] void addField(const ScannedRecord& r, int c) {
-    const int64_t h = r.hundredths[static_cast<size_t>(c)];
-    if (!within(h)) [[unlikely]]
-      extreme(r, c, h);
+  // The sums of a value of the logger's fields, its range checked by FieldRanges: at most seven
+  // digits in its 8 bytes, so that its square is below 10^14 and the squares of foldEvery such
+  // values fit 64 bits as well.
+  [[gnu::always_inline]] void addFieldSums(int64_t h) {
     recent += h;
     recentSquares += h * h;
   }
@@ -148,6 +151,43 @@ struct ChannelFigures {
   }
 };
 
+// The ranges of four channels' ChannelFigures::within as 32-bit lanes, for the values of a
+// record read four values at once (which fit 32 bits): the four checked at once with SSE2. Each
+// range is clamped to 32 bits, so that a value within it is within its channel's own.
+struct FieldRanges {
+  static constexpr uint32_t bias = 0x80000000u;  // added to both sides: a signed comparison
+  alignas(16) uint32_t low[4] = {}, width[4] = {bias, bias, bias, bias};
+
+  void set(const ChannelFigures* figures) {
+    for (size_t c = 0; c < 4; ++c) {
+      const ChannelFigures& f = figures[c];
+      const int64_t from = std::max<int64_t>(static_cast<int64_t>(f.low), INT32_MIN);
+      const int64_t to = std::min<int64_t>(static_cast<int64_t>(f.low + f.width - 1), INT32_MAX);
+      // An empty range (from above to) holds none; so does one of all 2^32 values, whose count
+      // does not fit: its values then take extremes(), which is right, only slower.
+      const auto count = from <= to ? static_cast<uint32_t>(to - from + 1) : 0;
+      low[c] = static_cast<uint32_t>(from) ^ bias;
+      width[c] = count ^ bias;
+    }
+  }
+  bool allWithin(const int64_t* hundredths) const {
+#if defined(__SSE2__)
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hundredths));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hundredths + 2));
+    // The low 32 bits of each value, which are the value.
+    const __m128i values =
+        _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(first), _mm_castsi128_ps(second), _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i above = _mm_sub_epi32(values, _mm_load_si128(reinterpret_cast<const __m128i*>(low)));
+    const __m128i within = _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(width)), above);
+    return _mm_movemask_ps(_mm_castsi128_ps(within)) == 0xF;
+#else
+    for (size_t c = 0; c < 4; ++c)
+      if (static_cast<uint32_t>(hundredths[c]) - (low[c] ^ bias) >= (width[c] ^ bias)) return false;
+    return true;
+#endif
+  }
+};
+
 // The first irregular lines of a stretch of the file, each named by its line and what is wrong.
 struct Irregularities {
   struct Item {
@@ -200,6 +240,7 @@ struct StatsPart {
   uint64_t untilFold = ChannelFigures::foldEvery;
   bool steady = false;  // record() may take the short ways (it says when)
   int64_t step = 0;     // then the interval
+  FieldRanges ranges;   // of channels 1 to 4, for records read four values at once
 
   explicit StatsPart(bool runningSums) : running(runningSums) {
     for (ChannelFigures& f : channels) f.running = runningSums;
@@ -211,8 +252,10 @@ struct StatsPart {
       // (the scan reads no other line so), taken channel after channel without a loop.
       taken(r);
       ChannelFigures* figures = channels.data();
+      if (!ranges.allWithin(r.hundredths.data())) [[unlikely]]
+        extremes(r);
 #pragma GCC unroll 4
-      for (int c = 0; c < 4; ++c) figures[c].addField(r, c);
+      for (int c = 0; c < 4; ++c) figures[c].addFieldSums(r.hundredths[static_cast<size_t>(c)]);
       if (--untilFold == 0) fold();
       return;
     }
@@ -247,6 +290,17 @@ struct StatsPart {
     // needs no count, and the records' counts wait for fold().
     steady = stamped && interval && !running;
     step = interval.value_or(0);
+    ranges.set(channels.data());
+  }
+  // The values of a record read four values at once that may be new extremes. (Ranges only
+  // widen on the short ways, so that one the other short way left behind sends a value here.)
+  [[gnu::noinline]] void extremes(const ScannedRecord& r) {
+    for (int c = 0; c < 4; ++c) {
+      ChannelFigures& f = channels[static_cast<size_t>(c)];
+      const int64_t h = r.hundredths[static_cast<size_t>(c)];
+      if (!f.within(h)) f.extreme(r, c, h);
+    }
+    ranges.set(channels.data());
   }
   // A whole stamped record of exact values after the part's first stamp and the interval, as
   // record() takes one the long way; its values' count goes to fold().
