@@ -91,6 +91,7 @@ inline uint64_t loggerPicture(unsigned digits) {
 // them one by one, as it does where there is no SSE2).
 [[gnu::always_inline]] inline bool loggerFieldPair(const char* p, int64_t* hundredths, const char** text) {
 #if defined(__SSE2__)
+  if (p[16] != ' ' && p[16] != '\r' && p[16] != '\n') return false;
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i values = _mm_sub_epi8(v, _mm_set1_epi8('0'));
   const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
@@ -100,8 +101,7 @@ inline uint64_t loggerPicture(unsigned digits) {
   const auto digitBits = static_cast<unsigned>(_mm_movemask_epi8(digits));
   const __m128i expected = _mm_set_epi64x(static_cast<long long>(loggerPicture(digitBits >> 8)),
                                           static_cast<long long>(loggerPicture(digitBits & 0xFF)));
-  if (_mm_movemask_epi8(_mm_cmpeq_epi8(shape, expected)) != 0xFFFF || (p[16] != ' ' && p[16] != '\r' && p[16] != '\n'))
-    return false;
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(shape, expected)) != 0xFFFF) return false;
   // Each value's digits b1 b2 b3 b4 . b6 b7 as pairs b1, b2 b3, b4, b6 b7, then as two numbers
   // of three digits, then as one.
   const __m128i zero = _mm_setzero_si128();
