@@ -82,11 +82,13 @@ grep -qF "$work/run.vcd: the same file as the trace (--trace)" "$work/trace-data
 head -c 5 "$work/run.vcd" | grep -qF '$date' || bad "the data file named as the trace wrote into the trace"
 
 # F2 after another file was put under the data file's name: a disk report naming the cause,
-# and the other file as it was; after the name was removed, F2 creates it anew.
+# and the other file as it was; after the name was removed, F2 creates it anew. Sets 30 s apart,
+# so that F2 comes before the next set, which would find the file gone (a report of its own),
+# however busy the machine.
 for case in replaced removed; do
   start_pty "f2-$case" "$sim" --conversion-ms 0
   wait_text "f2-$case" "LPT2" || bad "F2 $case: no first question"
-  keys "f2-$case" "1\r1\r1\rY\r$work/f2-$case.dat\rY\r"
+  keys "f2-$case" "1\r30\r1\rY\r$work/f2-$case.dat\rY\r"
   wait_file "$work/f2-$case.dat" || bad "F2 $case: no records"
   if [ $case = replaced ]; then
     printf 'another file\n' >"$work/another.dat"
