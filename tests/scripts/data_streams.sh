@@ -82,18 +82,22 @@ with open(sys.argv[1], "ab", buffering=0) as f:
 PY
 appender=$!
 for _ in $(seq 100); do [ "$(stat -c %s "$work/growing.dat")" -gt 2000000 ] && break; sleep 0.05; done
-timeout 30 "$data" csv "$work/growing.dat" -o "$work/growing.csv" || fail "csv of a growing file: status $?"
+timeout 30 "$data" csv "$work/growing.dat" -o "$work/growing.csv" 2>"$work/growing.err" || fail "csv of a growing file: status $?"
 timeout 30 "$data" stats "$work/growing.dat" >"$work/growing.stats" || fail "stats of a growing file: status $?"
 timeout 30 "$data" plot "$work/growing.dat" -o "$work/growing.png" || fail "plot of a growing file: status $?"
 kill $appender
 wait $appender 2>/dev/null
 appender=
-python3 - "$work/growing.csv" <<'PY' || fail "csv of a growing file: a row that is not whole"
+# The file's size when csv opened it may end inside a line: that last record is cut, said so,
+# and its whole values kept.
+python3 - "$work/growing.csv" "$work/growing.err" <<'PY' || fail "csv of a growing file: a row that is not whole"
 import sys
 rows = open(sys.argv[1]).read().split("\n")
+cut = "the last record is cut" in open(sys.argv[2]).read()
 assert rows[-1] == "", "the last row has no line end"
-for row in rows[1:-1]:
-    assert len(row.split(",")) == 3 and row.split(",")[2], row
+for i, row in enumerate(rows[1:-1]):
+    whole = len(row.split(",")) == 3 and row.split(",")[2]
+    assert whole or (cut and i == len(rows) - 3 and len(row.split(",")) == 3), row
 PY
 
 [ $failures -eq 0 ] && echo "data streams: all cases passed"

@@ -185,6 +185,9 @@ subscribe secure "$tls_port" 'veltor/#' -- --cafile "$tls/ca.crt" -u lab -P 'cor
 start_logger secure '1\n1\n2\nY\nsecure.dat\nY\n' "${signals[@]}" --mqtt "mqtts://lab@127.0.0.1:$tls_port" \
   --mqtt-ca "$tls/ca.crt" --mqtt-password-file "$tls/password" --name secure --mqtt-qos 1
 wait_until 10 has_records "$work/secure.dat" 2 || bad "no second record over TLS within 10 s"
+# F1 once the broker has taken the connection: a run that ends while its handshake is still going
+# on ends at once and tells what it could not send, which a loaded machine can make of this case.
+wait_until 10 grep -q '^veltor/secure/availability online$' "$work/secure.sub" || bad "no online over TLS"
 printf '\033OP' >&3
 end_run "the TLS run did not end on F1"
 wait_until 5 grep -q '^veltor/secure/availability offline$' "$work/secure.sub" || bad "no offline over TLS"
