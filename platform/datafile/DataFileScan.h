@@ -78,8 +78,8 @@ bool scanLines(LineWindow& window, FileStart& start, uint64_t& lines, uint64_t l
   // Once the file's first two records are known, a line in the logger's layout with the first
   // record's count of values needs nothing more checked: such lines starting up to `last` (the
   // part's limit, or fastReach bytes before the window's end) go straight to the sink, the
-  // cursor and the count of lines kept here meanwhile. They are set again after each line read
-  // the long way, which is where the window moves.
+  // cursor and the count of lines kept here meanwhile. They are set again before the line after
+  // one read the long way, which is where the window moves.
   constexpr bool untilStart = requires { Sink::untilStart; };
   bool fast = false;
   const char *at = nullptr, *last = nullptr, *windowEnd = nullptr;
@@ -97,6 +97,7 @@ bool scanLines(LineWindow& window, FileStart& start, uint64_t& lines, uint64_t l
     fast = room > 0;
   };
   for (;;) {
+    if (!fast) setLast();
     const char* quick = nullptr;
     if (fast && at <= last) {
       r.line = counted + 1;
@@ -137,12 +138,10 @@ bool scanLines(LineWindow& window, FileStart& start, uint64_t& lines, uint64_t l
         }
         if (tooLong || line.size() > RecordReader::longestLine) {
           sink.notRecord(r.line, "the line is longer than " + std::to_string(RecordReader::longestLine) + " bytes");
-          setLast();
           continue;
         }
         if (scanGeneralLine(line, cut, r, why) == LineKind::notRecord) {
           sink.notRecord(r.line, why);
-          setLast();
           continue;
         }
       }
@@ -152,7 +151,6 @@ bool scanLines(LineWindow& window, FileStart& start, uint64_t& lines, uint64_t l
       }
       if (r.cut ? r.valueCount > start.channelCount : r.valueCount != start.channelCount) {
         sink.notRecord(r.line, countMismatch(r.valueCount, start.channelCount));
-        setLast();
         continue;
       }
       if (r.stamped && !start.interval) {
@@ -161,7 +159,6 @@ bool scanLines(LineWindow& window, FileStart& start, uint64_t& lines, uint64_t l
         else
           start.firstStamp = r.elapsedSeconds;
       }
-      setLast();
     }
     sink.record(r, start);
   }
